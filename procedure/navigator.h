@@ -1,0 +1,59 @@
+#pragma once
+
+#include "port/port.h"
+#include "procedure/script.h"
+
+#include <QImage>
+#include <QStringList>
+
+#include <memory>
+
+namespace qor {
+
+// What a step entry does to the window.
+class Display {
+public:
+    virtual ~Display() = default;
+    // Clear the instruction box, then add each line in order.
+    virtual void set_instructions(const QStringList& lines) = 0;
+    virtual void set_step_number(const QString& caption) = 0;
+    // The window keeps its own copy.
+    virtual void show_picture(const QImage& picture) = 0;
+    virtual void show_jog_controls(bool visible) = 0;
+};
+
+// The current step of the check and its entry: text and number first, then the picture, the
+// jog controls and the port. A failure stops the entry where it happens.
+class StepNavigator {
+public:
+    StepNavigator(Display& display, Port& port);
+
+    // Window creation: fill the text table, go to step 0 and enter it.
+    void FormCreate();
+    // Back: one step down, unless at the first; the step is entered in every case.
+    void Button1Click();
+    // Next: one step up, unless at the last; the step is entered in every case.
+    void Button2Click();
+    // Window destruction: drops the picture; the port keeps its last byte.
+    void FormDestroy();
+
+    void out_txt();
+    void work();
+
+    int step_no() const { return step_no_; }
+    const TextTable& txt() const { return txt_; }
+    // The current step's picture as loaded, or null before the first load.
+    const QImage* bmp() const { return bmp_.get(); }
+
+private:
+    void load_pic();
+    void show_jog();
+
+    Display& display_;
+    Port& port_;
+    int step_no_ = 0;
+    TextTable txt_;
+    std::unique_ptr<QImage> bmp_;
+};
+
+} // namespace qor

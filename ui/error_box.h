@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace qor {
+
+// The title of error boxes; on Linux the window caption stays the program's own name.
+inline const QString kApplicationTitle = QStringLiteral("тест QOR-cnc");
+
+// Where errors that escape a handler end up.
+class ErrorSink {
+public:
+    virtual ~ErrorSink() = default;
+    virtual void show_error(const QString& message) = 0;
+};
+
+// The standard error box: modal, error icon, one OK button. Timers keep ticking while it is
+// open because it runs its own event loop.
+class MessageBoxSink : public ErrorSink {
+public:
+    void set_parent(QWidget* parent) { parent_ = parent; }
+    void show_error(const QString& message) override;
+
+private:
+    QWidget* parent_ = nullptr;
+};
+
+// A message as the box shows it: a full stop is added when the last character sorts after ".".
+QString box_text(const QString& message);
+
+// The one place where a handler's exception is caught: runs fn and hands any escaped error to
+// the sink. Returns false when fn failed.
+bool run_guarded(ErrorSink& sink, const std::function<void()>& fn);
+
+} // namespace qor

@@ -1,0 +1,30 @@
+#include "port/memory_port.h"
+#include "ui/error_box.h"
+#include "ui/icon.h"
+#include "ui/tform1.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QPlainTextEdit>
+
+int main(int argc, char** argv) {
+    // Sizes are pixels whatever the screen's density.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("test-qor-cnc"));
+    QApplication::setApplicationVersion(QStringLiteral(QOR_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("test-qor-cnc"));
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(qor::draw_main_icon())));
+
+    qor::MemoryPort io;
+    qor::MessageBoxSink errors;
+    qor::TForm1 form(io, errors);
+    qor::Form1 = &form;
+    errors.set_parent(&form);
+    form.show();
+    form.Memo1->setFocus();
+    const int rc = QApplication::exec();
+    qor::Form1 = nullptr;
+    return rc;
+}

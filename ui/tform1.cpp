@@ -1,0 +1,278 @@
+#include "ui/tform1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolTip>
+
+namespace qor {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 512;
+constexpr int kClientHeight = 649;
+const QString kCaption = QStringLiteral("test-qor-cnc");
+const QColor kErrorBase(255, 200, 200);
+
+QLabel* make_label(QWidget* parent, const QString& text, int x, int y, int w, int h) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(x, y, w, h);
+    label->setMargin(0);
+    label->setIndent(0);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+// A label that sizes itself to its text, growing to the right.
+void set_autosized(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->resize(label->sizeHint().width(), label->height());
+}
+
+QPushButton* make_button(QWidget* parent, const QString& text, int x, int y, int w, int h) {
+    auto* button = new QPushButton(text, parent);
+    button->setGeometry(x, y, w, h);
+    return button;
+}
+
+} // namespace
+
+QFont window_font() {
+    static const QString family = [] {
+        const QString wine = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+        if (QFile::exists(wine)) {
+            const int id = QFontDatabase::addApplicationFont(wine);
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (!families.isEmpty())
+                return families.first();
+        }
+        return QStringLiteral("Tahoma");
+    }();
+    QFont font;
+    font.setFamilies({family, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+QColor TForm1::clBtnFace() { return QApplication::palette().color(QPalette::Button); }
+
+TForm1::TForm1(PortIo& io, ErrorSink& errors, QWidget* parent)
+    : QWidget(parent), errors_(errors),
+      port_(io, [this] { return Edit1->text().toStdString(); }), navigator_(*this, port_),
+      monitor_(port_, *this), jog_(port_, *this) {
+    build();
+    Timer2->start();
+    // An error here is shown like any other, and the window still opens.
+    handle([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+void TForm1::build() {
+    setWindowTitle(kCaption);
+    setFont(window_font());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, clBtnFace());
+    setPalette(pal);
+    setAutoFillBackground(true);
+    resize(kClientWidth, kClientHeight);
+
+    Memo1 = new QPlainTextEdit(QStringLiteral("Memo1"), this);
+    Memo1->setGeometry(4, 8, 501, 105);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setTabChangesFocus(true);
+
+    Label4 = make_label(this, QStringLiteral("контакты LPT"), 104, 114, 70, 13);
+    Label3 = make_label(this, QStringLiteral("порт"), 4, 120, 24, 13);
+    Edit1 = new QLineEdit(QStringLiteral("888"), this);
+    Edit1->setGeometry(32, 120, 33, 21);
+    Edit1->setTextMargins(0, 0, 0, 0);
+
+    for (int pin = kLastPin; pin >= kFirstPin; --pin) {
+        auto* panel = new ClickPanel(QString::number(pin), this);
+        panel->setGeometry(180 + (kLastPin - pin) * 12, 120, 13, 17);
+        panel->set_colour(clBtnFace());
+        pins_[pin - kFirstPin] = panel;
+        connect(panel, &ClickPanel::clicked, this, [this, pin] { PanelClick(pin); });
+    }
+    Panel2 = pins_[0];
+    Panel3 = pins_[1];
+    Panel4 = pins_[2];
+    Panel5 = pins_[3];
+    Panel6 = pins_[4];
+    Panel7 = pins_[5];
+    Panel8 = pins_[6];
+    Panel9 = pins_[7];
+
+    Label5 = make_label(this, QStringLiteral("0"), 280, 120, 6, 13);
+    Button1 = make_button(this, QStringLiteral("<<--Назад"), 316, 120, 61, 17);
+    Label1 = make_label(this, QStringLiteral("ШАГ: "), 384, 124, 30, 13);
+    Label2 = make_label(this, QStringLiteral("0"), 420, 124, 6, 13);
+    Button2 = make_button(this, QStringLiteral("Далее  -->>"), 436, 120, 69, 17);
+    Label6 = make_label(this, QStringLiteral("можно нажать"), 104, 126, 73, 13);
+
+    Panel1 = new ClickPanel(QStringLiteral("Panel1"), this);
+    Panel1->setGeometry(4, 144, 502, 502);
+    Panel1->set_colour(clBtnFace());
+    Image1 = new PictureBox(Panel1);
+    Image1->setGeometry(1, 1, 500, 500);
+
+    Button3 = make_button(Panel1, QStringLiteral("<<  X"), 76, 80, 75, 25);
+    Button4 = make_button(Panel1, QStringLiteral("X >>"), 156, 80, 75, 25);
+    Button5 = make_button(Panel1, QStringLiteral("<< Y"), 76, 124, 75, 25);
+    Button6 = make_button(Panel1, QStringLiteral("Y >>"), 156, 124, 75, 25);
+    Button7 = make_button(Panel1, QStringLiteral("<< Z"), 76, 172, 75, 25);
+    Button8 = make_button(Panel1, QStringLiteral("Z >>"), 156, 172, 75, 25);
+    CheckBox1 = new QCheckBox(QStringLiteral("включить шпиндель"), Panel1);
+    CheckBox1->setGeometry(84, 220, 137, 17);
+    CheckBox1->setAutoFillBackground(true);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
+
+    setTabOrder(Button3, Button4);
+    setTabOrder(Button4, Button5);
+    setTabOrder(Button5, Button6);
+    setTabOrder(Button6, Button7);
+    setTabOrder(Button7, Button8);
+    setTabOrder(Button8, CheckBox1);
+    setTabOrder(CheckBox1, Memo1);
+    setTabOrder(Memo1, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Edit1);
+    Memo1->setFocus();
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(10);
+    Timer2->setTimerType(Qt::PreciseTimer);
+    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+}
+
+void TForm1::FormCreate() { navigator_.FormCreate(); }
+
+void TForm1::FormDestroy() { navigator_.FormDestroy(); }
+
+void TForm1::handle(const std::function<void()>& fn) { run_guarded(errors_, fn); }
+
+void TForm1::tick(const std::function<void()>& fn) {
+    try {
+        fn();
+        mark_port_box(QString());
+    } catch (const std::exception& e) {
+        mark_port_box(box_text(QString::fromUtf8(e.what())));
+    }
+}
+
+void TForm1::mark_port_box(const QString& message) {
+    if (message == tick_error_)
+        return;
+    const bool newly = tick_error_.isEmpty();
+    tick_error_ = message;
+    QPalette pal = Edit1->palette();
+    if (message.isEmpty()) {
+        pal.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
+        Edit1->setToolTip(QString());
+        setWindowTitle(kCaption);
+        QToolTip::hideText();
+    } else {
+        pal.setColor(QPalette::Base, kErrorBase);
+        Edit1->setToolTip(message);
+        setWindowTitle(kCaption + QStringLiteral(" — ") + message);
+        if (newly && isVisible())
+            QToolTip::showText(Edit1->mapToGlobal(QPoint(0, Edit1->height())), message, Edit1);
+    }
+    Edit1->setPalette(pal);
+}
+
+void TForm1::Button1Click() {
+    handle([this] { navigator_.Button1Click(); });
+}
+void TForm1::Button2Click() {
+    handle([this] { navigator_.Button2Click(); });
+}
+void TForm1::Button3Click() {
+    handle([this] { jog_.Button3Click(); });
+}
+void TForm1::Button4Click() {
+    handle([this] { jog_.Button4Click(); });
+}
+void TForm1::Button5Click() {
+    handle([this] { jog_.Button5Click(); });
+}
+void TForm1::Button6Click() {
+    handle([this] { jog_.Button6Click(); });
+}
+void TForm1::Button7Click() {
+    handle([this] { jog_.Button7Click(); });
+}
+void TForm1::Button8Click() {
+    handle([this] { jog_.Button8Click(); });
+}
+void TForm1::CheckBox1Click() {
+    handle([this] { jog_.CheckBox1Click(CheckBox1->isChecked()); });
+}
+void TForm1::PanelClick(int pin) {
+    handle([this, pin] { monitor_.PanelClick(pin); });
+}
+void TForm1::Timer1Timer() {
+    tick([this] { jog_.Timer1Timer(); });
+}
+void TForm1::Timer2Timer() {
+    tick([this] { monitor_.Timer2Timer(); });
+}
+
+void TForm1::set_instructions(const QStringList& lines) { Memo1->setPlainText(lines.join('\n')); }
+
+void TForm1::set_step_number(const QString& caption) { set_autosized(Label2, caption); }
+
+void TForm1::show_picture(const QImage& picture) { Image1->set_picture(picture); }
+
+void TForm1::show_jog_controls(bool visible) {
+    for (QWidget* w : {static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button4),
+                       static_cast<QWidget*>(Button5), static_cast<QWidget*>(Button6),
+                       static_cast<QWidget*>(Button7), static_cast<QWidget*>(Button8),
+                       static_cast<QWidget*>(CheckBox1)})
+        w->setVisible(visible);
+}
+
+void TForm1::set_value_caption(int value) { set_autosized(Label5, QString::number(value)); }
+
+void TForm1::set_pin_red(int pin, bool red) {
+    pin_panel(pin)->set_colour(red ? clRed() : clBtnFace());
+}
+
+bool TForm1::pin_red(int pin) const { return pin_panel(pin)->colour() == clRed(); }
+
+void TForm1::set_enabled(bool on) {
+    // Switching on a running timer must not restart its rhythm.
+    if (on && !Timer1->isActive())
+        Timer1->start();
+    else if (!on)
+        Timer1->stop();
+}
+
+bool TForm1::enabled() const { return Timer1->isActive(); }
+
+} // namespace qor

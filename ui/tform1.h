@@ -1,0 +1,128 @@
+#pragma once
+
+#include "jog/jog.h"
+#include "panel/monitor.h"
+#include "port/port.h"
+#include "procedure/navigator.h"
+#include "ui/error_box.h"
+#include "ui/widgets.h"
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace qor {
+
+// The main window: every control at its fixed place, and every handler. Errors a handler
+// raises go to the error sink; errors of timer ticks mark the port box instead, so that a
+// box being retyped does not raise a modal box every few milliseconds.
+class TForm1 : public QWidget, private Display, private Indicators, private TimerSwitch {
+    Q_OBJECT
+public:
+    TForm1(PortIo& io, ErrorSink& errors, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, named as in the layout.
+    QPlainTextEdit* Memo1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    ClickPanel* Panel1 = nullptr;
+    ClickPanel* Panel2 = nullptr;
+    ClickPanel* Panel3 = nullptr;
+    ClickPanel* Panel4 = nullptr;
+    ClickPanel* Panel5 = nullptr;
+    ClickPanel* Panel6 = nullptr;
+    ClickPanel* Panel7 = nullptr;
+    ClickPanel* Panel8 = nullptr;
+    ClickPanel* Panel9 = nullptr;
+    PictureBox* Image1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* Button6 = nullptr;
+    QPushButton* Button7 = nullptr;
+    QPushButton* Button8 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+
+    // The panel of LPT pin 2..9.
+    ClickPanel* pin_panel(int pin) const { return pins_[pin - kFirstPin]; }
+
+    // Handlers, each run through the error sink.
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+    void CheckBox1Click();
+    void PanelClick(int pin);
+    // Timer ticks: failures mark the port box and are cleared by the next tick that succeeds.
+    void Timer1Timer();
+    void Timer2Timer();
+
+    StepNavigator& procedure() { return navigator_; }
+    JogSequencer& jog() { return jog_; }
+    Port& port() { return port_; }
+
+    // The message of the last failed tick while the port box is marked; empty otherwise.
+    QString tick_error() const { return tick_error_; }
+
+    static QColor clBtnFace();
+    static QColor clRed() { return QColor(255, 0, 0); }
+
+private:
+    void build();
+    void FormCreate();
+    void FormDestroy();
+    void handle(const std::function<void()>& fn);
+    void tick(const std::function<void()>& fn);
+    void mark_port_box(const QString& message);
+
+    // Display
+    void set_instructions(const QStringList& lines) override;
+    void set_step_number(const QString& caption) override;
+    void show_picture(const QImage& picture) override;
+    void show_jog_controls(bool visible) override;
+    // Indicators
+    void set_value_caption(int value) override;
+    void set_pin_red(int pin, bool red) override;
+    bool pin_red(int pin) const override;
+    // TimerSwitch (the jog timer)
+    void set_enabled(bool on) override;
+    bool enabled() const override;
+
+    ErrorSink& errors_;
+    Port port_;
+    StepNavigator navigator_;
+    DataLineMonitor monitor_;
+    JogSequencer jog_;
+    std::array<ClickPanel*, 8> pins_{};
+    QString tick_error_;
+};
+
+// The single main window of the running program.
+extern TForm1* Form1;
+
+// The window's font: Tahoma at 11 pixels where it can be found, a close sans face otherwise.
+QFont window_font();
+
+} // namespace qor

@@ -1,0 +1,64 @@
+#include "ui/widgets.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qor {
+
+ClickPanel::ClickPanel(const QString& caption, QWidget* parent)
+    : QFrame(parent), caption_(caption), colour_(palette().color(QPalette::Button)) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ClickPanel::set_colour(const QColor& colour) {
+    if (colour == colour_)
+        return;
+    colour_ = colour;
+    update();
+}
+
+void ClickPanel::paintEvent(QPaintEvent* event) {
+    {
+        QPainter p(this);
+        p.fillRect(rect(), colour_);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignCenter, caption_);
+    }
+    QFrame::paintEvent(event);
+}
+
+void ClickPanel::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void ClickPanel::mouseReleaseEvent(QMouseEvent* event) {
+    // A click is a press and a release of the left button over the panel.
+    const bool was_pressed = pressed_;
+    pressed_ = false;
+    event->accept();
+    if (was_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    setAutoFillBackground(false);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void PictureBox::set_picture(const QImage& picture) {
+    picture_ = picture;
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+    if (picture_.isNull())
+        return;
+    QPainter p(this);
+    p.drawImage(QPoint(0, 0), picture_);
+}
+
+} // namespace qor
