@@ -4,7 +4,7 @@
 
 namespace qor {
 
-StepNavigator::StepNavigator(Display& display, Port& port) : display_(display), port_(port) {}
+StepNavigator::StepNavigator(StepDisplay& display, Port& port) : display_(display), port_(port) {}
 
 void StepNavigator::FormCreate() {
     set_txt(txt_);

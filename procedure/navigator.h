@@ -11,9 +11,9 @@
 namespace qor {
 
 // What a step entry does to the window.
-class Display {
+class StepDisplay {
 public:
-    virtual ~Display() = default;
+    virtual ~StepDisplay() = default;
     // Clear the instruction box, then add each line in order.
     virtual void set_instructions(const QStringList& lines) = 0;
     virtual void set_step_number(const QString& caption) = 0;
@@ -26,7 +26,7 @@ public:
 // jog controls and the port. A failure stops the entry where it happens.
 class StepNavigator {
 public:
-    StepNavigator(Display& display, Port& port);
+    StepNavigator(StepDisplay& display, Port& port);
 
     // Window creation: fill the text table, go to step 0 and enter it.
     void FormCreate();
@@ -49,7 +49,7 @@ private:
     void load_pic();
     void show_jog();
 
-    Display& display_;
+    StepDisplay& display_;
     Port& port_;
     int step_no_ = 0;
     TextTable txt_;

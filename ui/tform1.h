@@ -24,7 +24,7 @@ namespace qor {
 // The main window: every control at its fixed place, and every handler. Errors a handler
 // raises go to the error sink; errors of timer ticks mark the port box instead, so that a
 // box being retyped does not raise a modal box every few milliseconds.
-class TForm1 : public QWidget, private Display, private Indicators, private TimerSwitch {
+class TForm1 : public QWidget, private StepDisplay, private Indicators, private TimerSwitch {
     Q_OBJECT
 public:
     TForm1(PortIo& io, ErrorSink& errors, QWidget* parent = nullptr);
@@ -97,7 +97,7 @@ private:
     void tick(const std::function<void()>& fn);
     void mark_port_box(const QString& message);
 
-    // Display
+    // StepDisplay
     void set_instructions(const QStringList& lines) override;
     void set_step_number(const QString& caption) override;
     void show_picture(const QImage& picture) override;

@@ -1,0 +1,56 @@
+#pragma once
+
+// Picture files for tests, made in a temporary folder.
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace fixtures {
+
+// A small indexed picture whose colour tells which step it belongs to.
+inline QImage step_picture(int step, int size = 40) {
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(QColor(step * 15, 255 - step * 15, 100));
+    return image;
+}
+
+inline QByteArray bmp_bytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+inline void write_file(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+}
+
+// A folder with img/sh0.bmp .. img/sh15.bmp, made the current directory while it lives.
+class PictureFolder {
+public:
+    PictureFolder() : previous_(QDir::currentPath()) {
+        QDir(dir_.path()).mkdir("img");
+        for (int n = 0; n <= 15; ++n)
+            write_file(path(n), bmp_bytes(step_picture(n)));
+        QDir::setCurrent(dir_.path());
+    }
+    ~PictureFolder() { QDir::setCurrent(previous_); }
+    PictureFolder(const PictureFolder&) = delete;
+    PictureFolder& operator=(const PictureFolder&) = delete;
+
+    QString path(int n) const { return dir_.path() + QString("/img/sh%1.bmp").arg(n); }
+    void remove_all() { QDir(dir_.path() + "/img").removeRecursively(); }
+    void replace(int n, const QByteArray& bytes) { write_file(path(n), bytes); }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+} // namespace fixtures
