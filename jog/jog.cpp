@@ -39,6 +39,8 @@ void JogSequencer::Timer1Timer() {
         jog_phase = 4;
 }
 
-void JogSequencer::CheckBox1Click(bool checked) { port_.write_port(checked ? kSpindle : 0); }
+void JogSequencer::CheckBox1Click(bool checked) {
+    port_.write_port(checked ? kSpindle : 0);
+}
 
 } // namespace qor

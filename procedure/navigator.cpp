@@ -27,7 +27,9 @@ void StepNavigator::Button2Click() {
     work();
 }
 
-void StepNavigator::FormDestroy() { bmp_.reset(); }
+void StepNavigator::FormDestroy() {
+    bmp_.reset();
+}
 
 void StepNavigator::out_txt() {
     display_.set_step_number(QString::number(step_no_));
@@ -49,6 +51,8 @@ void StepNavigator::load_pic() {
     display_.show_picture(*bmp_);
 }
 
-void StepNavigator::show_jog() { display_.show_jog_controls(jog_shown(step_no_)); }
+void StepNavigator::show_jog() {
+    display_.show_jog_controls(jog_shown(step_no_));
+}
 
 } // namespace qor

@@ -165,7 +165,9 @@ QStringList step_lines(const TextTable& txt, int n) {
     return lines;
 }
 
-QString picture_name(int n) { return QStringLiteral("img/sh%1.bmp").arg(n); }
+QString picture_name(int n) {
+    return QStringLiteral("img/sh%1.bmp").arg(n);
+}
 
 std::vector<std::uint8_t> port_writes(int n) {
     switch (n) {
@@ -195,6 +197,8 @@ std::vector<std::uint8_t> port_writes(int n) {
     }
 }
 
-bool jog_shown(int n) { return n == kJogStep; }
+bool jog_shown(int n) {
+    return n == kJogStep;
+}
 
 } // namespace qor

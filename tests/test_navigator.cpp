@@ -1,6 +1,6 @@
 #include "fixtures.h"
-#include "port/memory_port.h"
 #include "port/address.h"
+#include "port/memory_port.h"
 #include "procedure/bitmap.h"
 #include "procedure/navigator.h"
 
@@ -23,7 +23,8 @@ public:
     }
     void show_picture(const QImage& image) override {
         picture = image;
-        events << (image.isNull() ? QString("picture empty") : QString("picture %1").arg(image.pixel(0, 0), 0, 16));
+        events << (image.isNull() ? QString("picture empty")
+                                  : QString("picture %1").arg(image.pixel(0, 0), 0, 16));
     }
     void show_jog_controls(bool visible) override {
         jog = visible;
@@ -43,7 +44,9 @@ public:
     MemoryPort memory;
 };
 
-QString pixel_of(int step) { return QString("picture %1").arg(fixtures::step_picture(step).pixel(0, 0), 0, 16); }
+QString pixel_of(int step) {
+    return QString("picture %1").arg(fixtures::step_picture(step).pixel(0, 0), 0, 16);
+}
 
 } // namespace
 
@@ -90,7 +93,8 @@ void TestNavigator::start_enters_step_zero() {
     nav->FormCreate();
     QCOMPARE(nav->step_no(), 0);
     QCOMPARE(rec->events, QStringList({"number 0", "text 4", pixel_of(0), "jog 0", "out 888 0"}));
-    QCOMPARE(rec->text.first(), "Проверка работоспособности контроллера QOR-cnc собранного на плате LX-204");
+    QCOMPARE(rec->text.first(),
+             "Проверка работоспособности контроллера QOR-cnc собранного на плате LX-204");
     QCOMPARE(rec->memory.value_at(0x378), 0);
 }
 
@@ -104,8 +108,8 @@ void TestNavigator::walk_forward_and_back() {
         QCOMPARE(rec->picture.pixel(0, 0), fixtures::step_picture(n).pixel(0, 0));
         QCOMPARE(rec->jog, n == 15);
     }
-    const std::vector<std::uint8_t> forward{1, 2, 4, 8, 16, 32, 64, 128, 0, 0x71, 0, 0x72, 0,
-                                            0x74, 0, 0x78, 0, 0x70, 0};
+    const std::vector<std::uint8_t> forward{1, 2,    4, 8,    16, 32,   64, 128,  0, 0x71,
+                                            0, 0x72, 0, 0x74, 0,  0x78, 0,  0x70, 0};
     QVERIFY(rec->memory.writes_to(0x378) == forward);
 
     rec->memory.clear_log();
@@ -113,8 +117,8 @@ void TestNavigator::walk_forward_and_back() {
         nav->Button1Click();
         QCOMPARE(nav->step_no(), n);
     }
-    const std::vector<std::uint8_t> back{0x70, 0, 0x78, 0, 0x74, 0, 0x72, 0, 0x71, 0, 0,
-                                         128, 64, 32, 16, 8, 4, 2, 1, 0};
+    const std::vector<std::uint8_t> back{0x70, 0,   0x78, 0,  0x74, 0, 0x72, 0, 0x71, 0,
+                                         0,    128, 64,   32, 16,   8, 4,    2, 1,    0};
     QVERIFY(rec->memory.writes_to(0x378) == back);
     QVERIFY(!rec->jog);
 }
@@ -154,7 +158,8 @@ void TestNavigator::failures_at_step_ten_data() {
     QTest::addColumn<QString>("message");
     const QByteArray good = fixtures::bmp_bytes(fixtures::step_picture(10));
     QTest::newRow("cut short") << good.left(good.size() - 3) << "Stream read error";
-    QTest::newRow("text") << QByteArray("no picture here, just a note\n") << "Bitmap image is not valid";
+    QTest::newRow("text") << QByteArray("no picture here, just a note\n")
+                          << "Bitmap image is not valid";
 }
 
 void TestNavigator::failures_at_step_ten() {

@@ -45,10 +45,10 @@ QImage draw_main_icon(int size) {
 
     // The sixteen colours of the classic palette, plus transparency.
     QList<QRgb> table{qRgba(0, 0, 0, 0)};
-    const int vga[16][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                            {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-                            {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-                            {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    const int vga[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                            {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                            {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                            {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
     for (const auto& c : vga)
         table << qRgb(c[0], c[1], c[2]);
     // Fifteen opaque colours and transparency: drop the white that the icon never uses.

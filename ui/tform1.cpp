@@ -63,19 +63,22 @@ QFont window_font() {
     return font;
 }
 
-QColor TForm1::clBtnFace() { return QApplication::palette().color(QPalette::Button); }
+QColor TForm1::clBtnFace() {
+    return QApplication::palette().color(QPalette::Button);
+}
 
 TForm1::TForm1(PortIo& io, ErrorSink& errors, QWidget* parent)
-    : QWidget(parent), errors_(errors),
-      port_(io, [this] { return Edit1->text().toStdString(); }), navigator_(*this, port_),
-      monitor_(port_, *this), jog_(port_, *this) {
+    : QWidget(parent), errors_(errors), port_(io, [this] { return Edit1->text().toStdString(); }),
+      navigator_(*this, port_), monitor_(port_, *this), jog_(port_, *this) {
     build();
     Timer2->start();
     // An error here is shown like any other, and the window still opens.
     handle([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+    FormDestroy();
+}
 
 void TForm1::build() {
     setWindowTitle(kCaption);
@@ -160,21 +163,41 @@ void TForm1::build() {
     setTabOrder(Button2, Edit1);
     Memo1->setFocus();
 
+    const std::pair<QObject*, const char*> names[] = {
+        {Memo1, "Memo1"},     {Label1, "Label1"},   {Label2, "Label2"},      {Label3, "Label3"},
+        {Label4, "Label4"},   {Label5, "Label5"},   {Label6, "Label6"},      {Edit1, "Edit1"},
+        {Panel1, "Panel1"},   {Panel2, "Panel2"},   {Panel3, "Panel3"},      {Panel4, "Panel4"},
+        {Panel5, "Panel5"},   {Panel6, "Panel6"},   {Panel7, "Panel7"},      {Panel8, "Panel8"},
+        {Panel9, "Panel9"},   {Image1, "Image1"},   {Button1, "Button1"},    {Button2, "Button2"},
+        {Button3, "Button3"}, {Button4, "Button4"}, {Button5, "Button5"},    {Button6, "Button6"},
+        {Button7, "Button7"}, {Button8, "Button8"}, {CheckBox1, "CheckBox1"}};
+    for (const auto& [object, name] : names)
+        object->setObjectName(QLatin1String(name));
+    setObjectName(QStringLiteral("Form1"));
+
     Timer1 = new QTimer(this);
     Timer1->setInterval(1);
     Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer2 = new QTimer(this);
     Timer2->setInterval(10);
     Timer2->setTimerType(Qt::PreciseTimer);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
 }
 
-void TForm1::FormCreate() { navigator_.FormCreate(); }
+void TForm1::FormCreate() {
+    navigator_.FormCreate();
+}
 
-void TForm1::FormDestroy() { navigator_.FormDestroy(); }
+void TForm1::FormDestroy() {
+    navigator_.FormDestroy();
+}
 
-void TForm1::handle(const std::function<void()>& fn) { run_guarded(errors_, fn); }
+void TForm1::handle(const std::function<void()>& fn) {
+    run_guarded(errors_, fn);
+}
 
 void TForm1::tick(const std::function<void()>& fn) {
     try {
@@ -243,11 +266,17 @@ void TForm1::Timer2Timer() {
     tick([this] { monitor_.Timer2Timer(); });
 }
 
-void TForm1::set_instructions(const QStringList& lines) { Memo1->setPlainText(lines.join('\n')); }
+void TForm1::set_instructions(const QStringList& lines) {
+    Memo1->setPlainText(lines.join('\n'));
+}
 
-void TForm1::set_step_number(const QString& caption) { set_autosized(Label2, caption); }
+void TForm1::set_step_number(const QString& caption) {
+    set_autosized(Label2, caption);
+}
 
-void TForm1::show_picture(const QImage& picture) { Image1->set_picture(picture); }
+void TForm1::show_picture(const QImage& picture) {
+    Image1->set_picture(picture);
+}
 
 void TForm1::show_jog_controls(bool visible) {
     for (QWidget* w : {static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button4),
@@ -257,13 +286,17 @@ void TForm1::show_jog_controls(bool visible) {
         w->setVisible(visible);
 }
 
-void TForm1::set_value_caption(int value) { set_autosized(Label5, QString::number(value)); }
+void TForm1::set_value_caption(int value) {
+    set_autosized(Label5, QString::number(value));
+}
 
 void TForm1::set_pin_red(int pin, bool red) {
     pin_panel(pin)->set_colour(red ? clRed() : clBtnFace());
 }
 
-bool TForm1::pin_red(int pin) const { return pin_panel(pin)->colour() == clRed(); }
+bool TForm1::pin_red(int pin) const {
+    return pin_panel(pin)->colour() == clRed();
+}
 
 void TForm1::set_enabled(bool on) {
     // Switching on a running timer must not restart its rhythm.
@@ -273,6 +306,8 @@ void TForm1::set_enabled(bool on) {
         Timer1->stop();
 }
 
-bool TForm1::enabled() const { return Timer1->isActive(); }
+bool TForm1::enabled() const {
+    return Timer1->isActive();
+}
 
 } // namespace qor

@@ -39,7 +39,8 @@ void ClickPanel::mouseReleaseEvent(QMouseEvent* event) {
     const bool was_pressed = pressed_;
     pressed_ = false;
     event->accept();
-    if (was_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (was_pressed && event->button() == Qt::LeftButton &&
+        rect().contains(event->position().toPoint()))
         emit clicked();
 }
 

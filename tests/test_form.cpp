@@ -1,0 +1,368 @@
+#include "fixtures.h"
+#include "port/memory_port.h"
+#include "ui/error_box.h"
+#include "ui/tform1.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace qor;
+
+namespace {
+
+class RecordingSink : public ErrorSink {
+public:
+    void show_error(const QString& message) override { messages << message; }
+    QStringList messages;
+};
+
+QString caption_of(QWidget* w) {
+    if (auto* b = qobject_cast<QPushButton*>(w))
+        return b->text();
+    if (auto* c = qobject_cast<QCheckBox*>(w))
+        return c->text();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    if (auto* p = qobject_cast<ClickPanel*>(w))
+        return p->caption();
+    return QString();
+}
+
+} // namespace
+
+class TestForm : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void layout_data();
+    void layout();
+    void window();
+    void tab_order_and_focus();
+    void panels_follow_each_step();
+    void panel_click_flips_line();
+    void broken_box_marks_instead_of_boxes();
+    void click_with_broken_box_shows_one_error();
+    void full_stop_rule_data();
+    void full_stop_rule();
+    void error_box_looks_right();
+    void start_without_pictures();
+    void real_jog_run_ends_by_itself();
+    void second_press_keeps_timer_running();
+    void spindle_switch_keeps_state_while_hidden();
+
+private:
+    void goto_step(int n) {
+        while (form->procedure().step_no() < n)
+            form->Button2Click();
+        while (form->procedure().step_no() > n)
+            form->Button1Click();
+    }
+
+    std::unique_ptr<fixtures::PictureFolder> folder;
+    std::unique_ptr<MemoryPort> io;
+    std::unique_ptr<RecordingSink> sink;
+    std::unique_ptr<TForm1> form;
+};
+
+void TestForm::init() {
+    folder = std::make_unique<fixtures::PictureFolder>();
+    io = std::make_unique<MemoryPort>();
+    sink = std::make_unique<RecordingSink>();
+    form = std::make_unique<TForm1>(*io, *sink);
+    form->Timer2->stop(); // tests drive the poll themselves
+}
+
+void TestForm::cleanup() {
+    form.reset();
+    sink.reset();
+    io.reset();
+    folder.reset();
+}
+
+void TestForm::layout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("in_panel1");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("shown_at_14");
+    QTest::addColumn<bool>("shown_at_15");
+    auto row = [](const char* name, bool in_panel, QRect r, QString caption, bool s14 = true,
+                  bool s15 = true) {
+        QTest::newRow(name) << QString(name) << in_panel << r << caption << s14 << s15;
+    };
+    row("Memo1", false, {4, 8, 501, 105}, "");
+    row("Label4", false, {104, 114, 70, 13}, "контакты LPT");
+    row("Label3", false, {4, 120, 24, 13}, "порт");
+    row("Edit1", false, {32, 120, 33, 21}, "888");
+    for (int pin = 9; pin >= 2; --pin) {
+        static QByteArray names[10];
+        names[pin] = "Panel" + QByteArray::number(pin);
+        row(names[pin].constData(), false, {180 + (9 - pin) * 12, 120, 13, 17},
+            QString::number(pin));
+    }
+    row("Button1", false, {316, 120, 61, 17}, "<<--Назад");
+    row("Label1", false, {384, 124, 30, 13}, "ШАГ: ");
+    row("Button2", false, {436, 120, 69, 17}, "Далее  -->>");
+    row("Label6", false, {104, 126, 73, 13}, "можно нажать");
+    row("Panel1", false, {4, 144, 502, 502}, "Panel1");
+    row("Image1", true, {1, 1, 500, 500}, "");
+    row("Button3", true, {76, 80, 75, 25}, "<<  X", false);
+    row("Button4", true, {156, 80, 75, 25}, "X >>", false);
+    row("Button5", true, {76, 124, 75, 25}, "<< Y", false);
+    row("Button6", true, {156, 124, 75, 25}, "Y >>", false);
+    row("Button7", true, {76, 172, 75, 25}, "<< Z", false);
+    row("Button8", true, {156, 172, 75, 25}, "Z >>", false);
+    row("CheckBox1", true, {84, 220, 137, 17}, "включить шпиндель", false);
+}
+
+void TestForm::layout() {
+    QFETCH(QString, name);
+    QFETCH(bool, in_panel1);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    QFETCH(bool, shown_at_14);
+    QFETCH(bool, shown_at_15);
+    auto* w = form->findChild<QWidget*>(name);
+    QVERIFY2(w, qPrintable(name));
+    QCOMPARE(w->parentWidget(), in_panel1 ? static_cast<QWidget*>(form->Panel1) : form.get());
+    QCOMPARE(w->geometry(), geometry);
+    if (!caption.isEmpty())
+        QCOMPARE(caption_of(w), caption);
+    goto_step(14);
+    QCOMPARE(w->isVisibleTo(form.get()), shown_at_14);
+    goto_step(15);
+    QCOMPARE(w->isVisibleTo(form.get()), shown_at_15);
+}
+
+void TestForm::window() {
+    QCOMPARE(form->windowTitle(), "test-qor-cnc");
+    QCOMPARE(form->size(), QSize(512, 649));
+    QCOMPARE(form->font().pixelSize(), 11);
+    QVERIFY(form->Timer2->interval() == 10);
+    QVERIFY(form->Timer1->interval() == 1 && !form->Timer1->isActive());
+    QVERIFY(form->Memo1->lineWrapMode() == QPlainTextEdit::WidgetWidth);
+    QVERIFY(!form->Memo1->isReadOnly());
+    QCOMPARE(form->Memo1->toPlainText().split('\n').size(), 4);
+    QCOMPARE(form->Label2->text(), "0");
+    QVERIFY(!form->Image1->picture().isNull());
+    QVERIFY(sink->messages.isEmpty());
+    // Nothing moves when the window is resized.
+    form->resize(300, 300);
+    QCOMPARE(form->Button2->geometry(), QRect(436, 120, 69, 17));
+    QCOMPARE(form->Panel1->geometry(), QRect(4, 144, 502, 502));
+    // Labels grow with their numbers.
+    goto_step(12);
+    QVERIFY(form->Label2->width() > form->Label2->fontMetrics().horizontalAdvance("1"));
+}
+
+void TestForm::tab_order_and_focus() {
+    goto_step(15);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QList<QWidget*> expected{form->Button3, form->Button4, form->Button5,   form->Button6,
+                             form->Button7, form->Button8, form->CheckBox1, form->Memo1,
+                             form->Button1, form->Button2, form->Edit1};
+    QList<QWidget*> chain;
+    QWidget* w = form->Button3;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w;
+        w = w->nextInFocusChain();
+    } while (w != form->Button3 && chain.size() < 40);
+    QCOMPARE(chain, expected);
+    for (QWidget* quiet :
+         {static_cast<QWidget*>(form->Label5), static_cast<QWidget*>(form->Panel2),
+          static_cast<QWidget*>(form->Panel1), static_cast<QWidget*>(form->Image1)})
+        QCOMPARE(quiet->focusPolicy(), Qt::NoFocus);
+}
+
+void TestForm::panels_follow_each_step() {
+    const int values[16] = {0, 1, 2, 4, 8, 16, 32, 64, 128, 0, 0, 0, 0, 0, 0, 0};
+    for (int n = 0; n <= 15; ++n) {
+        goto_step(n);
+        form->Timer2Timer();
+        QCOMPARE(form->Label5->text(), QString::number(values[n]));
+        for (int pin = 2; pin <= 9; ++pin) {
+            const bool on = values[n] & (1 << (pin - 2));
+            QCOMPARE(form->pin_panel(pin)->colour(), on ? TForm1::clRed() : TForm1::clBtnFace());
+        }
+    }
+}
+
+void TestForm::panel_click_flips_line() {
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    io->clear_log();
+    QTest::mouseClick(form->Panel4, Qt::LeftButton);
+    QCOMPARE(io->value_at(0x378), 4);
+    form->Timer2Timer();
+    QCOMPARE(form->Panel4->colour(), TForm1::clRed());
+    QCOMPARE(form->Label5->text(), "4");
+    QTest::mouseClick(form->Panel4, Qt::LeftButton);
+    QCOMPARE(io->value_at(0x378), 0);
+    QTest::mouseClick(form->Panel1, Qt::LeftButton); // the picture frame does nothing
+    QTest::mouseClick(form->Label4, Qt::LeftButton);
+    QVERIFY(io->writes_to(0x378) == (std::vector<std::uint8_t>{4, 0}));
+    QVERIFY(sink->messages.isEmpty());
+}
+
+void TestForm::broken_box_marks_instead_of_boxes() {
+    goto_step(15);
+    const QColor normal = form->Edit1->palette().color(QPalette::Base);
+    form->Button4Click();
+    form->Edit1->setText("");
+    io->clear_log();
+    for (int i = 0; i < 100; ++i) {
+        form->Timer2Timer();
+        form->Timer1Timer();
+    }
+    QVERIFY(sink->messages.isEmpty());
+    QVERIFY(io->log().empty());
+    QCOMPARE(form->tick_error(), "'' is not a valid integer value.");
+    QCOMPARE(form->Edit1->toolTip(), form->tick_error());
+    QVERIFY(form->Edit1->palette().color(QPalette::Base) != normal);
+    QVERIFY(form->windowTitle().contains("not a valid integer value"));
+    for (int i = 0; i < 150; ++i)
+        form->Timer1Timer(); // the run's count runs out while the box is still broken
+    QVERIFY(form->Timer1->isActive());
+    form->Edit1->setText("$378");
+    form->Timer1Timer(); // the stop that failed is written now, then the stage write
+    QVERIFY(!form->Timer1->isActive());
+    QCOMPARE(io->writes_to(0x378).front(), 0);
+    QCOMPARE(io->writes_to(0x378).size(), std::size_t(2));
+    form->Timer2Timer();
+    QVERIFY(form->tick_error().isEmpty());
+    QVERIFY(form->Edit1->toolTip().isEmpty());
+    QCOMPARE(form->Edit1->palette().color(QPalette::Base), normal);
+    QCOMPARE(form->windowTitle(), "test-qor-cnc");
+}
+
+void TestForm::click_with_broken_box_shows_one_error() {
+    form->Edit1->setText("888 ");
+    io->clear_log();
+    form->Button2Click();
+    QCOMPARE(sink->messages, QStringList{"'888 ' is not a valid integer value"});
+    QCOMPARE(form->Label2->text(), "1"); // the text and number changed before the write
+    form->PanelClick(5);
+    form->CheckBox1->setChecked(true);
+    QCOMPARE(sink->messages.size(), 3);
+    QVERIFY(io->log().empty());
+}
+
+void TestForm::full_stop_rule_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Stream read error"
+                            << "Stream read error.";
+    QTest::newRow("already a stop") << "Done."
+                                    << "Done.";
+    QTest::newRow("closing paren") << "No access (group lp)"
+                                   << "No access (group lp)";
+    QTest::newRow("quote") << "'x' is bad'"
+                           << "'x' is bad'";
+    QTest::newRow("digit") << "error 5"
+                           << "error 5.";
+    QTest::newRow("Cyrillic") << "ошибка"
+                              << "ошибка.";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestForm::full_stop_rule() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(box_text(message), shown);
+}
+
+void TestForm::error_box_looks_right() {
+    MessageBoxSink box;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    bool timers_ran = false;
+    QTimer ticker;
+    int ticks = 0;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5);
+    QTimer::singleShot(200, [&] {
+        auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!mb)
+            return;
+        title = mb->windowTitle();
+        text = mb->text();
+        icon = mb->icon();
+        buttons = mb->buttons().size();
+        timers_ran = ticks > 5;
+        mb->accept();
+    });
+    box.show_error("Bitmap image is not valid");
+    QCOMPARE(title, "тест QOR-cnc");
+    QCOMPARE(text, "Bitmap image is not valid.");
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(buttons, 1);
+    QVERIFY(timers_ran);
+}
+
+void TestForm::start_without_pictures() {
+    form.reset();
+    folder->remove_all();
+    io->clear_log();
+    sink->messages.clear();
+    form = std::make_unique<TForm1>(*io, *sink);
+    QCOMPARE(sink->messages.size(), 1);
+    QVERIFY(sink->messages[0].startsWith("Cannot open file \"img/sh0.bmp\""));
+    QCOMPARE(form->Label2->text(), "0");
+    QCOMPARE(form->Memo1->toPlainText().split('\n').size(), 4);
+    QVERIFY(form->Image1->picture().isNull());
+    QVERIFY(form->Button3->isVisibleTo(form.get()) && form->CheckBox1->isVisibleTo(form.get()));
+    QVERIFY(io->log().empty());
+    form->Button2Click();
+    QCOMPARE(sink->messages.size(), 2);
+    QVERIFY(io->log().empty());
+}
+
+void TestForm::real_jog_run_ends_by_itself() {
+    goto_step(15);
+    io->clear_log();
+    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QVERIFY(form->Timer1->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Timer1->isActive(), 10000);
+    QCOMPARE(form->jog().jog_ticks, 201);
+    QCOMPARE(io->writes_to(0x378).size(), std::size_t(202));
+    QCOMPARE(int(io->value_at(0x378)), 4);
+}
+
+void TestForm::second_press_keeps_timer_running() {
+    goto_step(15);
+    form->Button4Click();
+    const int id = form->Timer1->timerId();
+    form->Timer1Timer();
+    form->Button5Click();
+    QCOMPARE(form->Timer1->timerId(), id); // not restarted
+    QCOMPARE(form->jog().jog_bit, 32);
+    QCOMPARE(form->jog().jog_ticks, 0);
+}
+
+void TestForm::spindle_switch_keeps_state_while_hidden() {
+    goto_step(15);
+    QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
+    QCOMPARE(io->value_at(0x378), 128);
+    goto_step(14);
+    QCOMPARE(io->value_at(0x378), 0);
+    goto_step(15);
+    QVERIFY(form->CheckBox1->isChecked());
+    form->CheckBox1->setChecked(false);
+    QCOMPARE(io->writes_to(0x378).back(), 0);
+}
+
+QTEST_MAIN(TestForm)
+#include "test_form.moc"
