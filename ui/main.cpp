@@ -1,4 +1,4 @@
-#include "port/memory_port.h"
+#include "port/select.h"
 #include "ui/error_box.h"
 #include "ui/icon.h"
 #include "ui/tform1.h"
@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QPlainTextEdit>
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
     // Sizes are pixels whatever the screen's density.
@@ -17,9 +19,10 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("test-qor-cnc"));
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(qor::draw_main_icon())));
 
-    qor::MemoryPort io;
+    qor::PortChoice port = qor::choose_port_io();
+    std::fprintf(stderr, "test-qor-cnc: %s\n", port.description.c_str());
     qor::MessageBoxSink errors;
-    qor::TForm1 form(io, errors);
+    qor::TForm1 form(*port.io, errors);
     qor::Form1 = &form;
     errors.set_parent(&form);
     form.show();

@@ -1,0 +1,183 @@
+#include "port/hardware.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#define QOR_HAVE_RAW_IO 1
+#endif
+
+namespace qor {
+namespace {
+
+class RealSystemCalls : public SystemCalls {
+public:
+    int open(const std::string& path, int flags) override {
+        const int fd = ::open(path.c_str(), flags);
+        return fd < 0 ? -errno : fd;
+    }
+    int ioctl(int fd, unsigned long request, void* arg) override {
+        return ::ioctl(fd, request, arg) < 0 ? -errno : 0;
+    }
+    void close(int fd) override { ::close(fd); }
+#ifdef QOR_HAVE_RAW_IO
+    int ioperm(unsigned long from, unsigned long count, int on) override {
+        return ::ioperm(from, count, on) < 0 ? -errno : 0;
+    }
+    void outb(unsigned char value, unsigned short port) override {
+        ::outb(value, port);
+    }
+    unsigned char inb(unsigned short port) override {
+        return ::inb(port);
+    }
+#else
+    int ioperm(unsigned long, unsigned long, int) override {
+        return -ENOSYS;
+    }
+    void outb(unsigned char, unsigned short) override {}
+    unsigned char inb(unsigned short) override {
+        return 0xFF;
+    }
+#endif
+};
+
+std::string hex(int value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%X", static_cast<unsigned>(value));
+    return buf;
+}
+
+std::string hint(int err) {
+    switch (err) {
+    case EACCES:
+    case EPERM:
+        return " (add your user to the group lp)";
+    case EBUSY:
+    case ENXIO:
+        return " (another driver holds the port: unload the printer driver with "
+               "'sudo rmmod lp')";
+    case ENOENT:
+    case ENODEV:
+        return " (load the ppdev module with 'sudo modprobe ppdev')";
+    default:
+        return "";
+    }
+}
+
+} // namespace
+
+SystemCalls& real_system_calls() {
+    static RealSystemCalls calls;
+    return calls;
+}
+
+HardwarePorts::HardwarePorts(std::vector<ParallelPort> ports, SystemCalls& sys, std::string dev_dir)
+    : ports_(std::move(ports)), sys_(sys), dev_dir_(std::move(dev_dir)) {
+    for (const auto& p : ports_)
+        channels_.push_back({p});
+}
+
+HardwarePorts::~HardwarePorts() {
+    for (auto& c : channels_)
+        drop(c);
+}
+
+HardwarePorts::Channel* HardwarePorts::find(int address) {
+    for (auto& c : channels_)
+        if (c.port.base == address)
+            return &c;
+    return nullptr;
+}
+
+HardwarePorts::Access HardwarePorts::access(int base) const {
+    for (const auto& c : channels_)
+        if (c.port.base == base)
+            return c.access;
+    return Access::None;
+}
+
+void HardwarePorts::drop(Channel& c) {
+    if (c.access == Access::Ppdev) {
+        sys_.ioctl(c.fd, PPRELEASE, nullptr);
+        sys_.close(c.fd);
+    } else if (c.access == Access::Raw) {
+        sys_.ioperm(static_cast<unsigned long>(c.port.base), 1, 0);
+    }
+    c.access = Access::None;
+    c.fd = -1;
+}
+
+void HardwarePorts::fail(Channel& c, const std::string& what, int err) {
+    throw PortAccessError("No access to the parallel port at " + hex(c.port.base) + ": " + what +
+                          ": " + std::strerror(err) + hint(err));
+}
+
+// Tried again at every access until it works, so that fixing the cause needs no restart.
+void HardwarePorts::open(Channel& c) {
+    const std::string device = dev_dir_ + "/parport" + std::to_string(c.port.index);
+    int err = 0;
+    const int fd = sys_.open(device, O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        err = -fd;
+    } else if (int rc = sys_.ioctl(fd, PPCLAIM, nullptr); rc < 0) {
+        err = -rc;
+        sys_.close(fd);
+    } else {
+        int forward = 0;
+        if (int rc2 = sys_.ioctl(fd, PPDATADIR, &forward); rc2 < 0) {
+            err = -rc2;
+            sys_.ioctl(fd, PPRELEASE, nullptr);
+            sys_.close(fd);
+        } else {
+            c.access = Access::Ppdev;
+            c.fd = fd;
+            return;
+        }
+    }
+    // Raw I/O for the data register alone, where the system allows it.
+    if (sys_.ioperm(static_cast<unsigned long>(c.port.base), 1, 1) == 0) {
+        c.access = Access::Raw;
+        return;
+    }
+    fail(c, device, err);
+}
+
+int HardwarePorts::Inp32(int port) {
+    Channel* c = find(port);
+    if (!c)
+        return 0xFF;
+    if (c->access == Access::None)
+        open(*c);
+    if (c->access == Access::Raw)
+        return sys_.inb(static_cast<unsigned short>(c->port.base));
+    unsigned char value = 0;
+    if (int rc = sys_.ioctl(c->fd, PPRDATA, &value); rc < 0) {
+        drop(*c);
+        fail(*c, dev_dir_ + "/parport" + std::to_string(c->port.index), -rc);
+    }
+    return value;
+}
+
+void HardwarePorts::Out32(int port, int value) {
+    Channel* c = find(port);
+    if (!c)
+        return;
+    if (c->access == Access::None)
+        open(*c);
+    unsigned char byte = static_cast<unsigned char>(value & 0xFF);
+    if (c->access == Access::Raw) {
+        sys_.outb(byte, static_cast<unsigned short>(c->port.base));
+        return;
+    }
+    if (int rc = sys_.ioctl(c->fd, PPWDATA, &byte); rc < 0) {
+        drop(*c);
+        fail(*c, dev_dir_ + "/parport" + std::to_string(c->port.index), -rc);
+    }
+}
+
+} // namespace qor
