@@ -5,7 +5,7 @@ PACKAGES := cmake make g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wine fon
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test pictures clean
 
 all: build
 
@@ -32,6 +32,10 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Redraws img/sh0.bmp .. img/sh15.bmp and the contact sheet from the board model.
+pictures: build
+	./$(BUILD)/tools/draw-pictures img --sheet docs/steps.png
 
 clean:
 	rm -rf $(BUILD)

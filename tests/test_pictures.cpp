@@ -1,0 +1,146 @@
+#include "board_drawing.h"
+#include "board_model.h"
+#include "procedure/bitmap.h"
+#include "procedure/script.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace board;
+
+using Points = QList<QPoint>;
+
+namespace {
+
+QString committed(int step) {
+    return QStringLiteral(QOR_SOURCE_DIR "/") + qor::picture_name(step);
+}
+
+QColor at(const QImage& image, QPoint p) {
+    return QColor(image.pixel(p));
+}
+
+} // namespace
+
+class TestPictures : public QObject {
+    Q_OBJECT
+private slots:
+    void committed_equal_drawn_data();
+    void committed_equal_drawn();
+    void marks_data();
+    void marks();
+};
+
+void TestPictures::committed_equal_drawn_data() {
+    QTest::addColumn<int>("step");
+    for (int n = 0; n <= 15; ++n)
+        QTest::newRow(qPrintable(QString("sh%1").arg(n))) << n;
+}
+
+void TestPictures::committed_equal_drawn() {
+    QFETCH(int, step);
+    // Loads through the program's own loader at the program's size.
+    const QImage loaded = qor::load_bitmap(committed(step));
+    QCOMPARE(loaded.size(), QSize(500, 500));
+    QFile f(committed(step));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const QByteArray drawn = bmp8(draw_step(step));
+    QCOMPARE(bytes.mid(28, 2), QByteArray("\x08\x00", 2)); // 8 bits per pixel
+    QVERIFY2(bytes == drawn, "img/ is out of date: run 'make pictures'");
+    QCOMPARE(loaded.convertToFormat(QImage::Format_RGB32),
+             draw_step(step).convertToFormat(QImage::Format_RGB32));
+}
+
+void TestPictures::marks_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<Points>("red");
+    QTest::addColumn<Points>("blue");
+    QTest::addColumn<Points>("black");
+    QTest::addColumn<Points>("unmarked");
+    const Points none;
+    QTest::newRow("0 overview") << 0 << none << none << none
+                                << Points{lpt_pin(2), lpt_pin(18), latch_pin(X, 1), spindle_base()};
+    QTest::newRow("1 bit 0") << 1
+                             << Points{lpt_pin(2), lpt_pin(18), latch_pin(X, 1), latch_pin(Y, 1),
+                                       latch_pin(Z, 1)}
+                             << none << none
+                             << Points{lpt_pin(3), latch_pin(X, 2), latch_pin(Y, 14)};
+    QTest::newRow("3 bit 2") << 3
+                             << Points{lpt_pin(4), lpt_pin(18), latch_pin(X, 5), latch_pin(Y, 5),
+                                       latch_pin(Z, 5)}
+                             << none << none
+                             << Points{lpt_pin(2), latch_pin(X, 1), latch_pin(Z, 6)};
+    QTest::newRow("4 bit 3") << 4
+                             << Points{lpt_pin(5), latch_pin(X, 6), latch_pin(Y, 6),
+                                       latch_pin(Z, 6)}
+                             << none << none << Points{lpt_pin(4), latch_pin(X, 5)};
+    QTest::newRow("5 X enable") << 5
+                                << Points{lpt_pin(6), lpt_pin(18), latch_pin(X, 3),
+                                          latch_pin(X, 12)}
+                                << none << none << Points{latch_pin(Y, 3), latch_pin(Z, 12)};
+    QTest::newRow("6 Y enable") << 6 << Points{lpt_pin(7), latch_pin(Y, 3), latch_pin(Y, 12)}
+                                << none << none << Points{latch_pin(X, 3), latch_pin(Z, 3)};
+    QTest::newRow("7 Z enable") << 7 << Points{lpt_pin(8), latch_pin(Z, 3), latch_pin(Z, 12)}
+                                << none << none << Points{latch_pin(X, 12), latch_pin(Y, 12)};
+    QTest::newRow("8 spindle on") << 8
+                                  << Points{lpt_pin(9), lpt_pin(18), spindle_resistor_in(),
+                                            spindle_collector(), spindle_emitter()}
+                                  << none << none << Points{driver_emitter(X, 0), lpt_pin(2)};
+    QTest::newRow("9 spindle off")
+        << 9 << Points{spindle_base()} << Points{spindle_collector(), spindle_emitter()} << none
+        << Points{lpt_pin(9), spindle_resistor_in()};
+    QTest::newRow("10 first drivers")
+        << 10
+        << Points{latch_pin(X, 14), latch_pin(Y, 14), latch_pin(Z, 14), driver_emitter(X, 0),
+                  driver_emitter(Z, 0)}
+        << none << Points{black_lead(X, 0), black_lead(Y, 0), black_lead(Z, 0)}
+        << Points{latch_pin(X, 13), driver_emitter(X, 1)};
+    QTest::newRow("11 second drivers")
+        << 11 << Points{driver_emitter(X, 1), driver_emitter(Y, 1), driver_emitter(Z, 1)}
+        << Points{latch_pin(X, 13), latch_pin(Y, 13), latch_pin(Z, 13)}
+        << Points{black_lead(X, 1), black_lead(Z, 1)}
+        << Points{latch_pin(X, 14), driver_emitter(X, 0)};
+    QTest::newRow("12 third drivers")
+        << 12 << Points{driver_emitter(Y, 2)} << Points{latch_pin(X, 9), latch_pin(Z, 9)}
+        << Points{black_lead(Y, 2)} << Points{latch_pin(X, 8), driver_emitter(Y, 3)};
+    QTest::newRow("13 fourth drivers")
+        << 13 << Points{driver_emitter(Z, 3)} << Points{latch_pin(Y, 8)} << Points{black_lead(Z, 3)}
+        << Points{latch_pin(Y, 9), driver_emitter(Z, 2)};
+    QTest::newRow("14 all closed")
+        << 14 << Points{latch_pin(X, 14), latch_pin(Y, 13),     latch_pin(Z, 9),
+                        latch_pin(X, 8),  driver_emitter(Y, 2), driver_emitter(Z, 0)}
+        << none << Points{black_lead(X, 3), black_lead(Z, 0)}
+        << Points{latch_pin(X, 1), latch_pin(Y, 3), spindle_base()};
+    QTest::newRow("15 motors") << 15 << Points{motor_plug(X), motor_plug(Y), motor_plug(Z)} << none
+                               << none << Points{QPoint(150, 150), QPoint(90, 200)};
+}
+
+void TestPictures::marks() {
+    QFETCH(int, step);
+    QFETCH(Points, red);
+    QFETCH(Points, blue);
+    QFETCH(Points, black);
+    QFETCH(Points, unmarked);
+    const QImage image = draw_step(step);
+    for (QPoint p : red)
+        QCOMPARE(at(image, p), kRed);
+    for (QPoint p : blue)
+        QCOMPARE(at(image, p), kBlue);
+    for (QPoint p : black)
+        QCOMPARE(at(image, p), kBlack);
+    for (QPoint p : unmarked) {
+        QVERIFY(at(image, p) != kRed);
+        QVERIFY(at(image, p) != kBlue);
+    }
+    if (step == 15) {
+        // The jog buttons and the spindle switch lie on this part of the picture.
+        const QRect calm(75, 79, 156, 158);
+        for (int y = calm.top(); y <= calm.bottom(); ++y)
+            for (int x = calm.left(); x <= calm.right(); ++x)
+                QCOMPARE(at(image, QPoint(x, y)), at(image, calm.topLeft()));
+    }
+}
+
+QTEST_MAIN(TestPictures)
+#include "test_pictures.moc"

@@ -1,0 +1,75 @@
+#pragma once
+
+// Where the parts of the controller board sit on a 500 x 500 drawing, where each of their
+// measuring points is, and which points each step of the check asks the user to measure.
+
+#include <QColor>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace board {
+
+constexpr int kSize = 500;
+
+// The three colours of measuring marks.
+inline const QColor kRed(255, 0, 0);
+inline const QColor kBlue(0, 0, 255);
+inline const QColor kBlack(0, 0, 0);
+
+enum Axis { X = 0, Y = 1, Z = 2 };
+
+// 25-pin LPT connector, pins 1..25.
+QPoint lpt_pin(int pin);
+constexpr int kGroundPin = 18;
+
+// Latch chip of an axis ("ТМ5"), DIP-14 pins 1..14.
+QPoint latch_pin(int axis, int pin);
+QString latch_name(int axis);
+// Data inputs for bits 0..3, enables, outputs for bits 0..3, supply.
+constexpr int kLatchInputs[4] = {1, 2, 5, 6};
+constexpr int kLatchEnables[2] = {3, 12};
+constexpr int kLatchOutputs[4] = {14, 13, 9, 8};
+constexpr int kLatchVcc = 4;
+constexpr int kLatchGround = 11;
+
+// Driver transistor t (0..3) of an axis, and the lead it switches to the motor ("black").
+QPoint driver_centre(int axis, int t);
+QPoint driver_base(int axis, int t);
+QPoint driver_collector(int axis, int t);
+QPoint driver_emitter(int axis, int t);
+QPoint black_lead(int axis, int t); // the motor connector pin the collector drives
+QPoint motor_common(int axis);      // +12 V common of the motor connector
+
+// Spindle stage: base resistor, the КТ972 transistor and the spindle connector.
+QPoint spindle_resistor_in();
+QPoint spindle_resistor_out();
+QPoint spindle_centre();
+QPoint spindle_base();
+QPoint spindle_collector();
+QPoint spindle_emitter();
+QPoint spindle_output();
+
+// Supply terminals.
+QPoint supply_12v();
+QPoint supply_ground();
+
+// Step 15: the motors, drawn apart from the board.
+QPoint motor_centre(int axis);
+QPoint motor_plug(int axis);
+
+// A point to measure, with the colour it is marked in.
+struct Mark {
+    QPoint at;
+    QColor colour;
+};
+
+std::vector<Mark> step_marks(int step);
+// Two short lines: what to measure and what to expect.
+QStringList step_caption(int step);
+// Every measuring point the model knows, for checking that a step leaves the others alone.
+std::vector<QPoint> all_points();
+
+} // namespace board
