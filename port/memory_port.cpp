@@ -4,14 +4,16 @@ namespace qor {
 
 int MemoryPort::Inp32(int port) {
     std::uint8_t v = value_at(port);
-    log_.push_back({false, port, v});
+    if (recording_)
+        log_.push_back({false, port, v});
     return v;
 }
 
 void MemoryPort::Out32(int port, int value) {
     auto v = static_cast<std::uint8_t>(value & 0xFF);
     registers_[port] = v;
-    log_.push_back({true, port, v});
+    if (recording_)
+        log_.push_back({true, port, v});
 }
 
 std::uint8_t MemoryPort::value_at(int port) const {

@@ -27,10 +27,13 @@ public:
     // The bytes written to one address, oldest first.
     std::vector<std::uint8_t> writes_to(int port) const;
     void clear_log() { log_.clear(); }
+    // A port that runs for hours must not keep every access.
+    void set_recording(bool on) { recording_ = on; }
 
 private:
     std::map<int, std::uint8_t> registers_;
     std::vector<Access> log_;
+    bool recording_ = true;
 };
 
 } // namespace qor

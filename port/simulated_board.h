@@ -22,6 +22,8 @@ struct BoardState {
 // bits 0..3 while their enable (bit 4, 5, 6) is 1; bit 7 is the spindle.
 class SimulatedBoard : public PortIo {
 public:
+    SimulatedBoard() { memory_.set_recording(false); }
+
     int Inp32(int port) override;
     void Out32(int port, int value) override;
 

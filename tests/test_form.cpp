@@ -344,10 +344,10 @@ void TestForm::real_jog_run_ends_by_itself() {
 void TestForm::second_press_keeps_timer_running() {
     goto_step(15);
     form->Button4Click();
-    const int id = form->Timer1->timerId();
+    const qint64 origin = form->Timer1->origin_ns();
     form->Timer1Timer();
     form->Button5Click();
-    QCOMPARE(form->Timer1->timerId(), id); // not restarted
+    QCOMPARE(form->Timer1->origin_ns(), origin); // not restarted
     QCOMPARE(form->jog().jog_bit, 32);
     QCOMPARE(form->jog().jog_ticks, 0);
 }

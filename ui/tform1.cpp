@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolTip>
 
 namespace qor {
@@ -175,16 +174,15 @@ void TForm1::build() {
         object->setObjectName(QLatin1String(name));
     setObjectName(QStringLiteral("Form1"));
 
-    Timer1 = new QTimer(this);
+    // Both timers tick on an absolute grid, so a late tick does not delay the rest of a run.
+    Timer1 = new GridTimer(this);
     Timer1->setInterval(1);
-    Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    Timer2 = new QTimer(this);
+    connect(Timer1, &GridTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer2 = new GridTimer(this);
     Timer2->setInterval(10);
-    Timer2->setTimerType(Qt::PreciseTimer);
     Timer2->setObjectName(QStringLiteral("Timer2"));
-    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+    connect(Timer2, &GridTimer::timeout, this, &TForm1::Timer2Timer);
 }
 
 void TForm1::FormCreate() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jog/grid_timer.h"
 #include "jog/jog.h"
 #include "panel/monitor.h"
 #include "port/port.h"
@@ -17,7 +18,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTimer;
 
 namespace qor {
 
@@ -58,8 +58,8 @@ public:
     QPushButton* Button7 = nullptr;
     QPushButton* Button8 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
+    GridTimer* Timer1 = nullptr;
+    GridTimer* Timer2 = nullptr;
 
     // The panel of LPT pin 2..9.
     ClickPanel* pin_panel(int pin) const { return pins_[pin - kFirstPin]; }

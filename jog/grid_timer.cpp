@@ -1,0 +1,68 @@
+#include "jog/grid_timer.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <stdexcept>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace qor {
+
+GridTimer::GridTimer(QObject* parent) : QObject(parent) {
+    fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd_ < 0)
+        throw std::runtime_error("timerfd_create failed");
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    notifier_->setEnabled(false);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &GridTimer::on_ready);
+}
+
+GridTimer::~GridTimer() {
+    notifier_.reset();
+    ::close(fd_);
+}
+
+void GridTimer::setInterval(int msec) {
+    interval_ms_ = msec;
+}
+
+void GridTimer::start() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::int64_t step = std::int64_t{interval_ms_ > 0 ? interval_ms_ : 1} * 1000000;
+    origin_ns_ = std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+    const std::int64_t first = origin_ns_ + step;
+    itimerspec spec{};
+    spec.it_value.tv_sec = first / 1000000000;
+    spec.it_value.tv_nsec = first % 1000000000;
+    spec.it_interval.tv_sec = step / 1000000000;
+    spec.it_interval.tv_nsec = step % 1000000000;
+    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    missed_ = 0;
+    active_ = true;
+    notifier_->setEnabled(true);
+}
+
+void GridTimer::stop() {
+    itimerspec off{};
+    ::timerfd_settime(fd_, 0, &off, nullptr);
+    std::uint64_t drain = 0;
+    while (::read(fd_, &drain, sizeof drain) > 0) {
+    }
+    active_ = false;
+    notifier_->setEnabled(false);
+}
+
+void GridTimer::on_ready() {
+    std::uint64_t expirations = 0;
+    if (::read(fd_, &expirations, sizeof expirations) != sizeof expirations || !active_)
+        return;
+    if (expirations > 1)
+        missed_ += expirations - 1;
+    emit timeout();
+}
+
+} // namespace qor
