@@ -1,11 +1,11 @@
 # Set-up, build and run on a Debian machine. Everything goes into build/.
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
-PACKAGES := cmake make g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wine fonts-dejavu-core
+PACKAGES := cmake make g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wine fonts-dejavu-core libbenchmark-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test pictures clean
+.PHONY: all deps configure build run test pictures bench clean
 
 all: build
 
@@ -32,6 +32,10 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Timer accuracy and the program's costs, as one table (takes about a minute).
+bench: build
+	cd $(CURDIR) && ./$(BUILD)/bench/qor-bench
 
 # Redraws img/sh0.bmp .. img/sh15.bmp and the contact sheet from the board model.
 pictures: build

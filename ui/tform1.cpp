@@ -32,6 +32,8 @@ QLabel* make_label(QWidget* parent, const QString& text, int x, int y, int w, in
 
 // A label that sizes itself to its text, growing to the right.
 void set_autosized(QLabel* label, const QString& text) {
+    if (label->text() == text)
+        return; // the poll sets the same value a hundred times a second
     label->setText(text);
     label->resize(label->sizeHint().width(), label->height());
 }

@@ -1,0 +1,383 @@
+// Timing and cost of the program: how close the timers come to their nominal rate, what a
+// step entry, the start and the port calls cost, and whether memory grows.
+//   qor-bench            run everything and print one table (from the folder holding img/)
+//   qor-bench --child    (internal) start the window, report, step 10,000 times, report
+
+#include "port/simulated_board.h"
+#include "ui/tform1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace qor;
+
+namespace {
+
+class SilentSink : public ErrorSink {
+public:
+    void show_error(const QString& message) override {
+        std::fprintf(stderr, "bench: error box: %s\n", qPrintable(message));
+    }
+};
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const auto n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const auto i = static_cast<std::size_t>(p / 100.0 * double(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+double rss_kib() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+double cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Row {
+    std::string name;
+    std::string value;
+    std::string target;
+    std::string met; // "yes", "no" or "" for a reference
+};
+
+std::vector<Row> rows;
+
+std::string fmt(const char* f, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, f, v);
+    return buf;
+}
+
+void row(std::string name, std::string value, std::string target = "", int ok = -1) {
+    rows.push_back(
+        {std::move(name), std::move(value), std::move(target), ok < 0 ? "" : (ok ? "yes" : "no")});
+}
+
+// Collects the medians Google Benchmark computes.
+class Collect : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                ns[r.run_name.function_name] = r.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> ns;
+};
+
+TForm1* bench_form = nullptr;
+SimulatedBoard* bench_board = nullptr;
+
+void BM_StepEntry(benchmark::State& state) {
+    // Between steps 1 and 2, each entry loads a real 500 x 500 picture and writes the port.
+    bench_form->procedure().Button1Click();
+    for (auto _ : state) {
+        bench_form->procedure().Button2Click();
+        bench_form->procedure().Button1Click();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
+void BM_Inp32(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench_board->Inp32(0x378));
+}
+
+void BM_Out32(benchmark::State& state) {
+    int v = 0;
+    for (auto _ : state)
+        bench_board->Out32(0x378, v++);
+}
+
+// Ticks of one run: timestamps (ns) from the press to the last tick.
+template <class Timer>
+std::vector<qint64> timed_run(Timer& timer, const std::function<void()>& press,
+                              const std::function<bool()>& running) {
+    std::vector<qint64> stamps;
+    QElapsedTimer clock;
+    auto conn =
+        QObject::connect(&timer, &Timer::timeout, [&] { stamps.push_back(clock.nsecsElapsed()); });
+    clock.start();
+    stamps.push_back(0);
+    press();
+    while (running())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QObject::disconnect(conn);
+    return stamps;
+}
+
+struct RunStats {
+    double wall_ms;
+    std::vector<double> periods_ms;
+};
+
+void add_run(std::vector<RunStats>& out, const std::vector<qint64>& stamps) {
+    RunStats s{double(stamps.back()) / 1e6, {}};
+    for (std::size_t i = 1; i < stamps.size(); ++i)
+        s.periods_ms.push_back(double(stamps[i] - stamps[i - 1]) / 1e6);
+    out.push_back(std::move(s));
+}
+
+void report_runs(const std::string& what, const std::vector<RunStats>& runs, bool judged) {
+    std::vector<double> walls, periods;
+    for (const auto& r : runs) {
+        walls.push_back(r.wall_ms);
+        periods.insert(periods.end(), r.periods_ms.begin(), r.periods_ms.end());
+    }
+    const double wall = median(walls);
+    const double ratio = wall / 201.0;
+    const double p99 = percentile(periods, 99);
+    row(what + ": 201 ticks, wall", fmt("%.1f ms", wall));
+    row(what + ": wall / nominal 201 ms", fmt("%.3f", ratio), judged ? "<= 1.02" : "",
+        judged ? ratio <= 1.02 : -1);
+    row(what + ": tick period median", fmt("%.3f ms", median(periods)));
+    row(what + ": tick period p99", fmt("%.3f ms", p99), judged ? "<= 1.5 ms" : "",
+        judged ? p99 <= 1.5 : -1);
+    row(what + ": tick period max",
+        fmt("%.3f ms", *std::max_element(periods.begin(), periods.end())));
+}
+
+int child_main(int argc, char** argv) {
+    QElapsedTimer since;
+    since.start();
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication app(argc, argv);
+    SimulatedBoard board;
+    SilentSink sink;
+    TForm1 form(board, sink);
+    form.show();
+    QCoreApplication::processEvents();
+    std::printf("ready %.3f\n", double(since.nsecsElapsed()) / 1e6);
+    std::printf("rss-start %.0f\n", rss_kib());
+    std::fflush(stdout);
+    auto step_changes = [&] {
+        for (int i = 0; i < 10000; ++i) {
+            if (i % 2)
+                form.procedure().Button1Click();
+            else
+                form.procedure().Button2Click();
+            if (i % 100 == 0)
+                QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+    };
+    // The first ten thousand warm up the allocator and Qt's caches; growth is judged on the
+    // second.
+    step_changes();
+    std::printf("rss-10k %.0f\n", rss_kib());
+    step_changes();
+    std::printf("rss-20k %.0f\n", rss_kib());
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && std::string(argv[1]) == "--child")
+        return child_main(argc, argv);
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication app(argc, argv);
+    SimulatedBoard board;
+    SilentSink sink;
+    TForm1 form(board, sink);
+    form.show();
+    bench_form = &form;
+    bench_board = &board;
+
+    // Jog: the real Timer1 in the real event loop, against a plain precise QTimer.
+    while (form.procedure().step_no() < 15)
+        form.procedure().Button2Click();
+    std::vector<RunStats> grid, qtimer;
+    for (int rep = -1; rep < 7; ++rep) {
+        if (rep < 0) { // one run to warm up, not counted
+            std::vector<RunStats> ignored;
+            add_run(ignored, timed_run(
+                                 *form.Timer1, [&] { form.Button4Click(); },
+                                 [&] { return form.Timer1->isActive(); }));
+            continue;
+        }
+        add_run(grid, timed_run(
+                          *form.Timer1, [&] { form.Button4Click(); },
+                          [&] { return form.Timer1->isActive(); }));
+        QTimer plain;
+        plain.setTimerType(Qt::PreciseTimer);
+        plain.setInterval(1);
+        int ticks = 0;
+        QObject::connect(&plain, &QTimer::timeout, [&] {
+            if (++ticks == 201)
+                plain.stop();
+        });
+        add_run(qtimer, timed_run(
+                            plain, [&] { plain.start(); }, [&] { return plain.isActive(); }));
+    }
+    report_runs("jog, Timer1 (timerfd grid)", grid, true);
+    report_runs("jog, reference QTimer precise 1 ms", qtimer, false);
+
+    // Poll: Timer2 over 10 s with the program otherwise idle, and the CPU it costs.
+    {
+        std::vector<qint64> stamps;
+        QElapsedTimer clock;
+        auto conn = QObject::connect(form.Timer2, &GridTimer::timeout,
+                                     [&] { stamps.push_back(clock.nsecsElapsed()); });
+        const double cpu0 = cpu_seconds();
+        clock.start();
+        QEventLoop idle;
+        QTimer::singleShot(10000, &idle, &QEventLoop::quit);
+        idle.exec();
+        const double wall = double(clock.nsecsElapsed()) / 1e9;
+        const double cpu = (cpu_seconds() - cpu0) / wall * 100.0;
+        QObject::disconnect(conn);
+        std::vector<double> periods;
+        for (std::size_t i = 1; i < stamps.size(); ++i)
+            periods.push_back(double(stamps[i] - stamps[i - 1]) / 1e6);
+        const double mean =
+            double(stamps.back() - stamps.front()) / 1e6 / double(stamps.size() - 1);
+        const double med = median(periods);
+        row("poll, Timer2: period median", fmt("%.3f ms", med), "10 ms +- 2 %",
+            std::abs(med - 10) <= 0.2);
+        row("poll, Timer2: period mean over 10 s", fmt("%.3f ms", mean), "10 ms +- 2 %",
+            std::abs(mean - 10) <= 0.2);
+        row("poll, Timer2: period p99", fmt("%.3f ms", percentile(periods, 99)));
+        row("idle CPU (polling only)", fmt("%.2f %% of a core", cpu), "<= 0.5 %", cpu <= 0.5);
+    }
+
+    // References for the idle figure: the window with its poll stopped, and an empty 100 Hz
+    // timer beside it: what the machine charges for the wake-ups alone.
+    {
+        auto idle_cpu = [] {
+            QEventLoop settle;
+            QTimer::singleShot(500, &settle, &QEventLoop::quit);
+            settle.exec();
+            const double cpu0 = cpu_seconds();
+            QElapsedTimer clock;
+            clock.start();
+            QEventLoop idle;
+            QTimer::singleShot(5000, &idle, &QEventLoop::quit);
+            idle.exec();
+            return (cpu_seconds() - cpu0) / (double(clock.nsecsElapsed()) / 1e9) * 100.0;
+        };
+        form.Timer2->stop();
+        row("idle CPU, poll stopped (reference)", fmt("%.2f %% of a core", idle_cpu()));
+        GridTimer empty;
+        empty.setInterval(10);
+        QObject::connect(&empty, &GridTimer::timeout, [] {});
+        empty.start();
+        row("idle CPU, poll stopped + empty 100 Hz timer (reference)",
+            fmt("%.2f %% of a core", idle_cpu()));
+        empty.stop();
+        form.Timer2->start();
+    }
+
+    // Step entry and port calls.
+    {
+        std::vector<char*> args{argv[0]};
+        std::string reps = "--benchmark_repetitions=5";
+        args.push_back(reps.data());
+        int n = int(args.size());
+        benchmark::Initialize(&n, args.data());
+        benchmark::RegisterBenchmark("step_entry", BM_StepEntry)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("Inp32", BM_Inp32);
+        benchmark::RegisterBenchmark("Out32", BM_Out32);
+        Collect c;
+        benchmark::RunSpecifiedBenchmarks(&c);
+        // step_entry's iteration is two entries.
+        const double entry_us = c.ns["step_entry"] / 2;
+        row("step entry (out_txt + work, 500 x 500 picture)", fmt("%.0f us", entry_us), "<= 2 ms",
+            entry_us <= 2000);
+        row("Inp32 on the simulated board", fmt("%.1f ns", c.ns["Inp32"]));
+        row("Out32 on the simulated board", fmt("%.1f ns", c.ns["Out32"]));
+    }
+
+    // Start-up and memory, in fresh processes of their own.
+    {
+        std::vector<double> starts, rss_start, rss_warm, rss_growth;
+        for (int rep = 0; rep < 5; ++rep) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            QElapsedTimer clock;
+            clock.start();
+            child.start(QCoreApplication::applicationFilePath(), {"--child"});
+            double ready = -1;
+            while (ready < 0 && child.waitForReadyRead(30000)) {
+                while (child.canReadLine()) {
+                    const QByteArray line = child.readLine().trimmed();
+                    if (line.startsWith("ready"))
+                        ready = double(clock.nsecsElapsed()) / 1e6;
+                    else if (line.startsWith("rss-start"))
+                        rss_start.push_back(line.mid(10).toDouble());
+                }
+            }
+            starts.push_back(ready);
+            child.waitForFinished(120000);
+            double at10k = 0;
+            for (const QByteArray& line : child.readAll().split('\n')) {
+                if (line.startsWith("rss-start"))
+                    rss_start.push_back(line.mid(10).toDouble());
+                if (line.startsWith("rss-10k") && !rss_start.empty()) {
+                    at10k = line.mid(8).toDouble();
+                    rss_warm.push_back(at10k - rss_start.back());
+                }
+                if (line.startsWith("rss-20k"))
+                    rss_growth.push_back(line.mid(8).toDouble() - at10k);
+            }
+        }
+        const double start_ms = median(starts);
+        row("start-up to step 0 shown (offscreen)", fmt("%.0f ms", start_ms), "<= 250 ms",
+            start_ms <= 250);
+        row("resident size after start", fmt("%.1f MiB", median(rss_start) / 1024));
+        row("resident growth, first 10,000 step changes (warm-up)",
+            fmt("%.0f KiB", median(rss_warm)));
+        const double growth = median(rss_growth);
+        row("resident growth, next 10,000 step changes", fmt("%.0f KiB", growth),
+            "no growth (<= 64 KiB)", growth <= 64);
+    }
+
+    std::size_t w0 = 11, w1 = 5, w2 = 6;
+    for (const Row& r : rows) {
+        w0 = std::max(w0, r.name.size());
+        w1 = std::max(w1, r.value.size());
+        w2 = std::max(w2, r.target.size());
+    }
+    std::printf("\n| %-*s | %*s | %-*s | met |\n", int(w0), "measurement", int(w1), "value",
+                int(w2), "target");
+    std::printf("|%s|%s|%s|-----|\n", std::string(w0 + 2, '-').c_str(),
+                std::string(w1 + 2, '-').c_str(), std::string(w2 + 2, '-').c_str());
+    for (const Row& r : rows)
+        std::printf("| %-*s | %*s | %-*s | %-3s |\n", int(w0), r.name.c_str(), int(w1),
+                    r.value.c_str(), int(w2), r.target.c_str(), r.met.c_str());
+    return 0;
+}
