@@ -1,11 +1,12 @@
 # Set-up, build and run on a Debian machine. Everything goes into build/.
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
-PACKAGES := cmake make g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wine fonts-dejavu-core libbenchmark-dev
+PACKAGES := cmake make g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wine fonts-dejavu-core \
+            libbenchmark-dev xvfb clang libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test pictures bench clean
+.PHONY: all deps configure build run test test-asan fuzz soak pictures bench clean
 
 all: build
 
@@ -33,6 +34,32 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# Every test again, built with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer.
+test-asan: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS) -E soak
+
+# libFuzzer on the port-address parse and the picture loader, FUZZ_SECONDS each. New inputs go
+# to build-fuzz/corpus; fuzz/corpus holds the seeds.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQOR_FUZZ=ON -DBUILD_TESTING=OFF \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_address fuzz_bitmap
+	mkdir -p build-fuzz/corpus/address build-fuzz/corpus/bitmap
+	./build-fuzz/fuzz/fuzz_address -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  -artifact_prefix=build-fuzz/ build-fuzz/corpus/address fuzz/corpus/address
+	QT_QPA_PLATFORM=offscreen ./build-fuzz/fuzz/fuzz_bitmap -max_total_time=$(FUZZ_SECONDS) \
+	  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
+	  build-fuzz/corpus/bitmap fuzz/corpus/bitmap
+
+# An hour of random clicks and keys on the real window under a private X server.
+SOAK_SECONDS ?= 3600
+soak: build
+	tests/soak.sh $(BUILD)/tests/soak $(SOAK_SECONDS) 300
+
 # Timer accuracy and the program's costs, as one table (takes about a minute).
 bench: build
 	cd $(CURDIR) && ./$(BUILD)/bench/qor-bench
@@ -42,4 +69,4 @@ pictures: build
 	./$(BUILD)/tools/draw-pictures img --sheet docs/steps.png
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz

@@ -17,6 +17,7 @@ constexpr const char* kInvalid = "Bitmap image is not valid";
 
 // Largest side we accept; Qt would try to allocate whatever the header asks for.
 constexpr std::int64_t kMaxSide = 16384;
+constexpr std::int64_t kPixelsPerRunByte = 128;
 
 std::uint32_t u16(const QByteArray& b, qsizetype at) {
     return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8;
@@ -89,6 +90,11 @@ void check_layout(const QByteArray& b) {
     const std::int64_t need = rle ? image_size : stride * rows;
     if (size < data + need)
         throw ReadError(kReadError);
+    // A run-length pair describes at most 255 pixels; a picture far larger than its runs could
+    // fill is not a real bitmap, and decoding it would only allocate memory.
+    const std::int64_t runs = image_size ? image_size : size - std::min(size, data);
+    if (rle && width * rows > kPixelsPerRunByte * runs)
+        throw InvalidBitmap(kInvalid);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace qor;
 
 namespace {
@@ -51,10 +53,13 @@ private slots:
     void panel_click_flips_line();
     void broken_box_marks_instead_of_boxes();
     void click_with_broken_box_shows_one_error();
+    void port_box_commits_on_enter();
     void full_stop_rule_data();
     void full_stop_rule();
     void error_box_looks_right();
     void start_without_pictures();
+    void picture_folder_faults_data();
+    void picture_folder_faults();
     void real_jog_run_ends_by_itself();
     void second_press_keeps_timer_running();
     void spindle_switch_keeps_state_while_hidden();
@@ -258,6 +263,20 @@ void TestForm::click_with_broken_box_shows_one_error() {
     QVERIFY(io->log().empty());
 }
 
+void TestForm::port_box_commits_on_enter() {
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->Edit1->setFocus();
+    form->Edit1->end(false);
+    QTest::keyClick(form->Edit1, Qt::Key_Backspace);
+    QTest::keyClicks(form->Edit1, "0");
+    QVERIFY(form->Edit1->isUndoAvailable());
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QCOMPARE(form->Edit1->text(), "880");
+    QCOMPARE(form->Edit1->cursorPosition(), 3);
+    QVERIFY(!form->Edit1->isUndoAvailable());
+}
+
 void TestForm::full_stop_rule_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
@@ -328,6 +347,65 @@ void TestForm::start_without_pictures() {
     form->Button2Click();
     QCOMPARE(sink->messages.size(), 2);
     QVERIFY(io->log().empty());
+}
+
+void TestForm::picture_folder_faults_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message"); // start of the box text; empty: no box
+    QTest::newRow("missing folder") << "missing"
+                                    << "Cannot open file \"img/sh3.bmp\". No such file";
+    QTest::newRow("zero length") << "empty"
+                                 << "";
+    QTest::newRow("cut short") << "cut"
+                               << "Stream read error";
+    QTest::newRow("text file") << "text"
+                               << "Bitmap image is not valid";
+    QTest::newRow("directory") << "directory"
+                               << "Cannot open file \"img/sh3.bmp\". Is a directory";
+    QTest::newRow("unreadable") << "unreadable"
+                                << "Cannot open file \"img/sh3.bmp\". Permission denied";
+}
+
+void TestForm::picture_folder_faults() {
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    if (fault == "unreadable" && ::geteuid() == 0)
+        QSKIP("root reads files whatever their mode");
+    goto_step(2);
+    const QRgb before = form->Image1->picture().pixel(0, 0);
+    const QString path = folder->path(3);
+    const QByteArray good = fixtures::bmp_bytes(fixtures::step_picture(3));
+    if (fault == "missing")
+        folder->remove_all();
+    else if (fault == "empty")
+        folder->replace(3, QByteArray());
+    else if (fault == "cut")
+        folder->replace(3, good.left(good.size() / 2));
+    else if (fault == "text")
+        folder->replace(3, "these are notes, not a picture\n");
+    else if (fault == "directory")
+        QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+    else if (fault == "unreadable")
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    io->clear_log();
+    form->Button2Click();
+    QCOMPARE(form->Label2->text(), "3");
+    QCOMPARE(form->Memo1->toPlainText().split('\n').size(), 5);
+    if (message.isEmpty()) {
+        QVERIFY(sink->messages.isEmpty());
+        QVERIFY(form->Image1->picture().isNull());
+        QVERIFY(io->writes_to(0x378) == std::vector<std::uint8_t>{4});
+    } else {
+        QCOMPARE(sink->messages.size(), 1);
+        QVERIFY2(sink->messages[0].startsWith(message), qPrintable(sink->messages[0]));
+        QCOMPARE(form->Image1->picture().pixel(0, 0), before);
+        QVERIFY(io->log().empty());
+    }
+    // The program goes on: Back re-enters step 2 as before, unless the whole folder is gone.
+    sink->messages.clear();
+    form->Button1Click();
+    QCOMPARE(form->Label2->text(), "2");
+    QCOMPARE(sink->messages.size(), fault == "missing" ? 1 : 0);
 }
 
 void TestForm::real_jog_run_ends_by_itself() {

@@ -56,6 +56,8 @@ void TestPort::parse_data() {
     QTest::newRow("non-ascii digit") << "８８８" << false << 0;
     QTest::newRow("double prefix") << "$0x1" << false << 0;
     QTest::newRow("blank after sign") << "- 888" << false << 0;
+    // Found by fuzzing: a NUL before a hex prefix.
+    QTest::newRow("NUL before x") << QString::fromUtf8("\0x378", 5) << false << 0;
 }
 
 void TestPort::parse() {
@@ -71,7 +73,9 @@ void TestPort::parse() {
         parse_port_address(utf8);
         QFAIL("parsed text that should fail");
     } catch (const ConversionError& e) {
-        QCOMPARE(QString::fromUtf8(e.what()), "'" + text + "' is not a valid integer value");
+        // what() is a C string, so a NUL in the box ends the message there.
+        const QString message = "'" + text + "' is not a valid integer value";
+        QCOMPARE(QString::fromUtf8(e.what()), message.left(message.indexOf(QChar(0))));
     }
 }
 

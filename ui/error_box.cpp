@@ -12,11 +12,21 @@ QString box_text(const QString& message) {
     return message;
 }
 
+MessageBoxSink::MessageBoxSink() = default;
+
+MessageBoxSink::~MessageBoxSink() {
+    delete box_.data();
+}
+
 void MessageBoxSink::show_error(const QString& message) {
-    QMessageBox box(QMessageBox::Critical, kApplicationTitle, box_text(message), QMessageBox::Ok,
-                    parent_);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    if (!box_ || box_->parentWidget() != parent_) {
+        delete box_.data();
+        box_ = new QMessageBox(QMessageBox::Critical, kApplicationTitle, QString(), QMessageBox::Ok,
+                               parent_);
+        box_->setWindowModality(Qt::ApplicationModal);
+    }
+    box_->setText(box_text(message));
+    box_->exec();
 }
 
 bool run_guarded(ErrorSink& sink, const std::function<void()>& fn) {

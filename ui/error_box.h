@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
+class QMessageBox;
 class QWidget;
 
 namespace qor {
@@ -22,11 +24,17 @@ public:
 // open because it runs its own event loop.
 class MessageBoxSink : public ErrorSink {
 public:
+    MessageBoxSink();
+    ~MessageBoxSink() override;
     void set_parent(QWidget* parent) { parent_ = parent; }
     void show_error(const QString& message) override;
 
 private:
     QWidget* parent_ = nullptr;
+    // One box, shown again for every error: a new box each time leaves Qt's style caches a
+    // little larger with every error for as long as the program runs.
+    // The parent window may delete it first.
+    QPointer<QMessageBox> box_;
 };
 
 // A message as the box shows it: a full stop is added when the last character sorts after ".".

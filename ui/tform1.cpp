@@ -102,6 +102,13 @@ void TForm1::build() {
     Edit1 = new QLineEdit(QStringLiteral("888"), this);
     Edit1->setGeometry(32, 120, 33, 21);
     Edit1->setTextMargins(0, 0, 0, 0);
+    // Enter or leaving the box commits the address and drops the undo history, which would
+    // otherwise grow with every key typed into the box for as long as the program runs.
+    connect(Edit1, &QLineEdit::editingFinished, this, [this] {
+        const int cursor = Edit1->cursorPosition();
+        Edit1->setText(Edit1->text());
+        Edit1->setCursorPosition(cursor);
+    });
 
     for (int pin = kLastPin; pin >= kFirstPin; --pin) {
         auto* panel = new ClickPanel(QString::number(pin), this);

@@ -1,0 +1,174 @@
+// Drives the real window with random clicks and keystrokes for a while and checks that it
+// holds up: never more than one error box open, no growth in resident memory after the
+// warm-up, and at the end, with a good port box, the panels show the simulated port's byte.
+//   soak SECONDS [WARMUP_SECONDS]     (run under an X server, see soak.sh)
+
+#include "port/simulated_board.h"
+#include "ui/error_box.h"
+#include "ui/tform1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+using namespace qor;
+
+namespace {
+
+double rss_kib() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+int open_boxes() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(w) && w->isVisible())
+            ++n;
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    const int warmup = argc > 2 ? std::atoi(argv[2]) : std::max(5, seconds / 6);
+
+    SimulatedBoard board;
+    MessageBoxSink errors;
+    TForm1 form(board, errors);
+    errors.set_parent(&form);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) {
+        std::fprintf(stderr, "soak: the window never appeared\n");
+        return 1;
+    }
+
+    QRandomGenerator rng(20261215);
+    const QStringList boxes{"888", "", "88x", "$378", "0x378", " 888", "888 ", "x", "-1", "$278"};
+    const QList<int> keys{Qt::Key_Tab, Qt::Key_Space,     Qt::Key_Return, Qt::Key_A,
+                          Qt::Key_7,   Qt::Key_Backspace, Qt::Key_Left,   Qt::Key_Backtab};
+    long actions = 0, boxes_shown = 0, jog_ticks = 0;
+    QObject::connect(form.Timer1, &GridTimer::timeout, [&] { ++jog_ticks; });
+    int max_open = 0;
+    double rss_warm = 0;
+    bool done = false;
+    qint64 next_report = 0;
+    QElapsedTimer clock;
+    clock.start();
+
+    // Closes error boxes; runs inside the box's own event loop.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        const int open = open_boxes();
+        max_open = std::max(max_open, open);
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++boxes_shown;
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        }
+    });
+    closer.start(15);
+
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget())
+            return;
+        if (rss_warm == 0 && clock.elapsed() > warmup * 1000)
+            rss_warm = rss_kib();
+        // A line every tenth of the run, to see whether memory levels off.
+        if (clock.elapsed() > next_report) {
+            std::fprintf(stderr, "soak: %5.0f s  %ld actions  resident %.0f KiB\n",
+                         double(clock.elapsed()) / 1000, actions, rss_kib());
+            next_report += seconds * 100;
+        }
+        if (clock.elapsed() > seconds * 1000) {
+            driver.stop();
+            done = true;
+            return;
+        }
+        ++actions;
+        const int kind = int(rng.bounded(100));
+        if (kind < 55) {
+            // A click anywhere in the window lands on whatever is there.
+            const QPoint p(int(rng.bounded(form.width())), int(rng.bounded(form.height())));
+            QWidget* target = form.childAt(p);
+            if (!target)
+                target = &form;
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&form, p));
+        } else if (kind < 70) {
+            QTest::mouseClick(rng.bounded(3) ? form.Button2 : form.Button1, Qt::LeftButton);
+        } else if (kind < 80) {
+            form.Edit1->setFocus();
+            form.Edit1->selectAll();
+            QTest::keyClick(form.Edit1, Qt::Key_Backspace);
+            QTest::keyClicks(form.Edit1, boxes[int(rng.bounded(boxes.size()))]);
+            if (rng.bounded(4))
+                QTest::keyClick(form.Edit1, Qt::Key_Return); // as a person confirms an address
+        } else {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &form, Qt::Key(keys[int(rng.bounded(keys.size()))]));
+        }
+    });
+    driver.start(2);
+
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double rss_end = rss_kib();
+
+    // Settle: a good box, any jog run ended, then a few polls.
+    form.Edit1->setText("888");
+    QElapsedTimer settle;
+    settle.start();
+    while ((form.Timer1->isActive() || settle.elapsed() < 100) && settle.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Two panel clicks on a settled port, then a poll or two.
+    QTest::mouseClick(form.Panel7, Qt::LeftButton);
+    QTest::mouseClick(form.Panel2, Qt::LeftButton);
+    settle.restart();
+    while (settle.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    closer.stop();
+    int shown = 0;
+    for (int pin = kFirstPin; pin <= kLastPin; ++pin)
+        if (form.pin_panel(pin)->colour() == TForm1::clRed())
+            shown += DataLineMonitor::weight(pin);
+    const int port = board.Inp32(0x378);
+
+    const double growth = rss_end - rss_warm;
+    std::printf("soak: %ld actions in %d s, %ld jog ticks, %ld error boxes, at most %d open at "
+                "once; resident "
+                "%.0f KiB after warm-up, %.0f KiB at the end (%+.0f KiB); panels show %d, label "
+                "%s, port holds %d\n",
+                actions, seconds, jog_ticks, boxes_shown, max_open, rss_warm, rss_end, growth,
+                shown, qPrintable(form.Label5->text()), port);
+    bool ok = true;
+    auto check = [&](bool good, const char* what) {
+        if (!good) {
+            std::printf("soak: FAILED: %s\n", what);
+            ok = false;
+        }
+    };
+    check(max_open <= 1, "more than one error box open at once");
+    check(growth < 1024, "resident memory grew by 1 MB or more after the warm-up");
+    check(shown == port && form.Label5->text() == QString::number(port),
+          "the panels do not show the port's byte");
+    check(form.tick_error().isEmpty(), "the port box is still marked");
+    check(actions > 100, "too few actions were made");
+    std::printf("%d passed, %d failed\n", ok ? 1 : 0, ok ? 0 : 1);
+    return ok ? 0 : 1;
+}
