@@ -164,7 +164,12 @@ int main(int argc, char** argv) {
         }
     };
     check(max_open <= 1, "more than one error box open at once");
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed memory in quarantine; resident size says nothing here.
+    std::printf("soak: memory not judged under AddressSanitizer\n");
+#else
     check(growth < 1024, "resident memory grew by 1 MB or more after the warm-up");
+#endif
     check(shown == port && form.Label5->text() == QString::number(port),
           "the panels do not show the port's byte");
     check(form.tick_error().isEmpty(), "the port box is still marked");

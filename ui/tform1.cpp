@@ -78,6 +78,9 @@ TForm1::TForm1(PortIo& io, ErrorSink& errors, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    // Children lose focus while QWidget's destructor deletes them; their signals must not reach
+    // this half-destroyed window.
+    disconnect(Edit1, nullptr, this, nullptr);
     FormDestroy();
 }
 
