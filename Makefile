@@ -2,11 +2,12 @@
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 PACKAGES := cmake make g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wine fonts-dejavu-core \
-            libbenchmark-dev xvfb clang libclang-rt-14-dev
+            libbenchmark-dev xvfb xdotool clang libclang-rt-14-dev desktop-file-utils \
+            dpkg-dev lintian
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-asan fuzz soak pictures bench clean
+.PHONY: all deps configure build run test test-asan fuzz soak package pictures bench clean
 
 all: build
 
@@ -60,6 +61,15 @@ fuzz: deps
 SOAK_SECONDS ?= 3600
 soak: build
 	tests/soak.sh $(BUILD)/tests/soak $(SOAK_SECONDS) 300
+
+# A Debian package for /usr, built apart (build-package/) and copied next to the build.
+package: deps
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack
+	mkdir -p $(BUILD) && cp build-package/test-qor-cnc_*.deb $(BUILD)/
+	tests/package_test.sh $(BUILD)/test-qor-cnc_*.deb
 
 # Timer accuracy and the program's costs, as one table (takes about a minute).
 bench: build

@@ -11,9 +11,10 @@ QImage draw_main_icon(int size) {
     art.fill(Qt::transparent);
     {
         QPainter p(&art);
-        // Hard edges keep the icon within its few colours.
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setRenderHint(QPainter::TextAntialiasing, false);
+        // Hard edges keep the small icon within its few colours.
+        const bool smooth = size != 32;
+        p.setRenderHint(QPainter::Antialiasing, smooth);
+        p.setRenderHint(QPainter::TextAntialiasing, smooth);
         p.scale(size / 32.0, size / 32.0);
 
         const QColor blue(0, 0, 255);
@@ -33,7 +34,7 @@ QImage draw_main_icon(int size) {
 
         // "QOR", turned a quarter left so that it reads upwards.
         QFont font(QStringLiteral("DejaVu Sans"));
-        font.setStyleStrategy(QFont::NoAntialias);
+        font.setStyleStrategy(smooth ? QFont::PreferAntialias : QFont::NoAntialias);
         font.setBold(true);
         font.setPixelSize(12);
         p.setFont(font);
@@ -43,6 +44,8 @@ QImage draw_main_icon(int size) {
         p.drawText(QRectF(0, -14, 30, 14), Qt::AlignCenter, QStringLiteral("QOR"));
     }
 
+    if (size != 32)
+        return art;
     // The sixteen colours of the classic palette, plus transparency.
     QList<QRgb> table{qRgba(0, 0, 0, 0)};
     const int vga[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
