@@ -45,7 +45,6 @@ void ClickPanel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TranslucentBackground, false);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::NoFocus);
 }
