@@ -1,9 +1,11 @@
 # Set-up, build and run on a Debian machine. Everything goes into build/.
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
+# What building, running and testing need; the fuzz and package targets add their own.
 PACKAGES := cmake make g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wine fonts-dejavu-core \
-            libbenchmark-dev xvfb xdotool clang libclang-rt-14-dev desktop-file-utils \
-            dpkg-dev lintian
+            libbenchmark-dev xvfb xdotool desktop-file-utils
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+PACKAGE_PACKAGES := dpkg-dev lintian
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -46,6 +48,7 @@ test-asan: deps
 # libFuzzer on the port-address parse and the picture loader, FUZZ_SECONDS each. New inputs go
 # to build-fuzz/corpus; fuzz/corpus holds the seeds.
 FUZZ_SECONDS ?= 60
+fuzz: PACKAGES += $(FUZZ_PACKAGES)
 fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQOR_FUZZ=ON -DBUILD_TESTING=OFF \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -63,6 +66,7 @@ soak: build
 	tests/soak.sh $(BUILD)/tests/soak $(SOAK_SECONDS) 300
 
 # A Debian package for /usr, built apart (build-package/) and copied next to the build.
+package: PACKAGES += $(PACKAGE_PACKAGES)
 package: deps
 	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
