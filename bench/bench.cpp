@@ -34,6 +34,14 @@ public:
     }
 };
 
+// The program's window on the simulated board, shown, with errors printed instead of boxed.
+struct Window {
+    SimulatedBoard board;
+    SilentSink sink;
+    TForm1 form{board, sink};
+    Window() { form.show(); }
+};
+
 double median(std::vector<double> v) {
     if (v.empty())
         return 0;
@@ -173,10 +181,8 @@ int child_main(int argc, char** argv) {
     since.start();
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
-    SimulatedBoard board;
-    SilentSink sink;
-    TForm1 form(board, sink);
-    form.show();
+    Window w;
+    TForm1& form = w.form;
     QCoreApplication::processEvents();
     std::printf("ready %.3f\n", double(since.nsecsElapsed()) / 1e6);
     std::printf("rss-start %.0f\n", rss_kib());
@@ -211,12 +217,10 @@ int main(int argc, char** argv) {
         return child_main(argc, argv);
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
-    SimulatedBoard board;
-    SilentSink sink;
-    TForm1 form(board, sink);
-    form.show();
+    Window w;
+    TForm1& form = w.form;
     bench_form = &form;
-    bench_board = &board;
+    bench_board = &w.board;
 
     // Jog: the real Timer1 in the real event loop, against a plain precise QTimer.
     while (form.procedure().step_no() < 15)
