@@ -119,7 +119,7 @@ void HardwarePorts::fail(Channel& c, const std::string& what, int err) {
 
 // Tried again at every access until it works, so that fixing the cause needs no restart.
 void HardwarePorts::open(Channel& c) {
-    const std::string device = dev_dir_ + "/parport" + std::to_string(c.port.index);
+    const std::string device = device_of(c);
     int err = 0;
     const int fd = sys_.open(device, O_RDWR | O_CLOEXEC);
     if (fd < 0) {
@@ -147,28 +147,35 @@ void HardwarePorts::open(Channel& c) {
     fail(c, device, err);
 }
 
+std::string HardwarePorts::device_of(const Channel& c) const {
+    return dev_dir_ + "/parport" + std::to_string(c.port.index);
+}
+
+HardwarePorts::Channel* HardwarePorts::reach(int address) {
+    Channel* c = find(address);
+    if (c && c->access == Access::None)
+        open(*c);
+    return c;
+}
+
 int HardwarePorts::Inp32(int port) {
-    Channel* c = find(port);
+    Channel* c = reach(port);
     if (!c)
         return 0xFF;
-    if (c->access == Access::None)
-        open(*c);
     if (c->access == Access::Raw)
         return sys_.inb(static_cast<unsigned short>(c->port.base));
     unsigned char value = 0;
     if (int rc = sys_.ioctl(c->fd, PPRDATA, &value); rc < 0) {
         drop(*c);
-        fail(*c, dev_dir_ + "/parport" + std::to_string(c->port.index), -rc);
+        fail(*c, device_of(*c), -rc);
     }
     return value;
 }
 
 void HardwarePorts::Out32(int port, int value) {
-    Channel* c = find(port);
+    Channel* c = reach(port);
     if (!c)
         return;
-    if (c->access == Access::None)
-        open(*c);
     unsigned char byte = static_cast<unsigned char>(value & 0xFF);
     if (c->access == Access::Raw) {
         sys_.outb(byte, static_cast<unsigned short>(c->port.base));
@@ -176,7 +183,7 @@ void HardwarePorts::Out32(int port, int value) {
     }
     if (int rc = sys_.ioctl(c->fd, PPWDATA, &byte); rc < 0) {
         drop(*c);
-        fail(*c, dev_dir_ + "/parport" + std::to_string(c->port.index), -rc);
+        fail(*c, device_of(*c), -rc);
     }
 }
 

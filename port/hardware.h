@@ -58,6 +58,9 @@ private:
     };
 
     Channel* find(int address);
+    // The channel at a port base, opened if it is not yet; null for any other address.
+    Channel* reach(int address);
+    std::string device_of(const Channel& c) const;
     void open(Channel& c);
     void drop(Channel& c);
     [[noreturn]] void fail(Channel& c, const std::string& what, int err);
