@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,12 +119,14 @@ QImage load_bitmap(const QString& path) {
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw cannot_open(errno);
+    // Closed on every way out, the throws included.
+    const std::unique_ptr<const int, void (*)(const int*)> closer(
+        &fd, [](const int* f) { ::close(*f); });
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        throw cannot_open(err);
-    }
+    if (::fstat(fd, &st) != 0)
+        throw cannot_open(errno);
+    if (S_ISDIR(st.st_mode))
+        throw cannot_open(EISDIR);
     QByteArray bytes;
     char chunk[65536];
     for (;;) {
@@ -131,19 +134,14 @@ QImage load_bitmap(const QString& path) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int err = errno;
-            ::close(fd);
-            throw cannot_open(err);
+            throw cannot_open(errno);
         }
         if (n == 0)
             break;
         bytes.append(chunk, n);
-        if (bytes.size() > (std::int64_t{1} << 30)) {
-            ::close(fd);
+        if (bytes.size() > (std::int64_t{1} << 30))
             throw InvalidBitmap(kInvalid);
-        }
     }
-    ::close(fd);
     return decode_bitmap(bytes);
 }
 
