@@ -6,10 +6,11 @@ PACKAGES := cmake make g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wine fon
             libbenchmark-dev xvfb xdotool desktop-file-utils
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 PACKAGE_PACKAGES := dpkg-dev lintian
+HW_PACKAGES := qemu-system-x86 busybox-static cpio
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-asan fuzz soak package pictures bench clean
+.PHONY: all deps configure build run test test-hw test-asan fuzz soak package pictures bench clean
 
 all: build
 
@@ -36,6 +37,12 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The port layer and the whole program on Debian's own kernel under QEMU, with an emulated
+# parallel port (about a minute; the kernel is downloaded into build/hw once).
+test-hw: PACKAGES += $(HW_PACKAGES)
+test-hw: build
+	tests/hw/run.sh $(BUILD)
 
 # Every test again, built with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer.
 test-asan: deps

@@ -1,5 +1,7 @@
 #include "port/hardware.h"
 
+#include "port/holder.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -52,21 +54,24 @@ std::string hex(int value) {
     return buf;
 }
 
-std::string hint(int err) {
+// What to do when opening the device failed.
+std::string open_hint(int err) {
     switch (err) {
     case EACCES:
     case EPERM:
         return " (add your user to the group lp)";
-    case EBUSY:
-    case ENXIO:
-        return " (another driver holds the port: unload the printer driver with "
-               "'sudo rmmod lp')";
     case ENOENT:
     case ENODEV:
+    case ENXIO:
         return " (load the ppdev module with 'sudo modprobe ppdev')";
     default:
         return "";
     }
+}
+
+// No device node, or no driver behind it: the only case where raw I/O may stand in for ppdev.
+bool no_ppdev(int err) {
+    return err == ENOENT || err == ENODEV || err == ENXIO;
 }
 
 } // namespace
@@ -76,10 +81,12 @@ SystemCalls& real_system_calls() {
     return calls;
 }
 
-HardwarePorts::HardwarePorts(std::vector<ParallelPort> ports, SystemCalls& sys, std::string dev_dir)
-    : ports_(std::move(ports)), sys_(sys), dev_dir_(std::move(dev_dir)) {
+HardwarePorts::HardwarePorts(std::vector<ParallelPort> ports, SystemCalls& sys, std::string dev_dir,
+                             std::string proc_dir)
+    : ports_(std::move(ports)), sys_(sys), dev_dir_(std::move(dev_dir)),
+      proc_dir_(std::move(proc_dir)) {
     for (const auto& p : ports_)
-        channels_.push_back({p});
+        channels_.push_back(Channel{p, Access::None, -1, {}, {}});
 }
 
 HardwarePorts::~HardwarePorts() {
@@ -112,39 +119,52 @@ void HardwarePorts::drop(Channel& c) {
     c.fd = -1;
 }
 
-void HardwarePorts::fail(Channel& c, const std::string& what, int err) {
-    throw PortAccessError("No access to the parallel port at " + hex(c.port.base) + ": " + what +
-                          ": " + std::strerror(err) + hint(err));
+void HardwarePorts::fail(Channel& c, const std::string& what) {
+    throw PortAccessError("No access to the parallel port at " + hex(c.port.base) + ": " +
+                          device_of(c) + ": " + what);
 }
 
 // Tried again at every access until it works, so that fixing the cause needs no restart.
+// Nothing here may wait in the kernel: a claim of a port that another program holds would
+// sleep until it lets go, and stall every other ppdev call on the machine meanwhile.
 void HardwarePorts::open(Channel& c) {
-    const std::string device = device_of(c);
-    int err = 0;
-    const int fd = sys_.open(device, O_RDWR | O_CLOEXEC);
+    const int fd = sys_.open(device_of(c), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        err = -fd;
-    } else if (int rc = sys_.ioctl(fd, PPCLAIM, nullptr); rc < 0) {
-        err = -rc;
-        sys_.close(fd);
-    } else {
-        int forward = 0;
-        if (int rc2 = sys_.ioctl(fd, PPDATADIR, &forward); rc2 < 0) {
-            err = -rc2;
-            sys_.ioctl(fd, PPRELEASE, nullptr);
-            sys_.close(fd);
-        } else {
-            c.access = Access::Ppdev;
-            c.fd = fd;
+        if (no_ppdev(-fd) && sys_.ioperm(static_cast<unsigned long>(c.port.base), 1, 1) == 0) {
+            c.access = Access::Raw; // the data register alone
             return;
         }
+        fail(c, std::strerror(-fd) + open_hint(-fd));
     }
-    // Raw I/O for the data register alone, where the system allows it.
-    if (sys_.ioperm(static_cast<unsigned long>(c.port.base), 1, 1) == 0) {
-        c.access = Access::Raw;
-        return;
+    // Exclusive registration fails at once where any other device is on the port, where a
+    // shared one would queue behind its holder.
+    int rc = sys_.ioctl(fd, PPEXCL, nullptr);
+    if (rc == 0)
+        rc = sys_.ioctl(fd, PPCLAIM, nullptr);
+    if (rc < 0) {
+        sys_.close(fd);
+        const std::string holder = rc == -ENXIO || rc == -EBUSY ? holder_of(c) : std::string();
+        fail(c, holder.empty() ? std::strerror(-rc) : holder);
     }
-    fail(c, device, err);
+    int forward = 0;
+    if (rc = sys_.ioctl(fd, PPDATADIR, &forward); rc < 0) {
+        sys_.ioctl(fd, PPRELEASE, nullptr);
+        sys_.close(fd);
+        fail(c, std::strerror(-rc));
+    }
+    c.access = Access::Ppdev;
+    c.fd = fd;
+}
+
+// The poll retries every few milliseconds while the port is held; the look through /proc is
+// made at most once a second.
+std::string HardwarePorts::holder_of(Channel& c) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!c.holder_seen || now - *c.holder_seen >= std::chrono::seconds(1)) {
+        c.holder = describe_holder(proc_dir_, c.port.index, device_of(c));
+        c.holder_seen = now;
+    }
+    return c.holder;
 }
 
 std::string HardwarePorts::device_of(const Channel& c) const {
@@ -167,7 +187,7 @@ int HardwarePorts::Inp32(int port) {
     unsigned char value = 0;
     if (int rc = sys_.ioctl(c->fd, PPRDATA, &value); rc < 0) {
         drop(*c);
-        fail(*c, device_of(*c), -rc);
+        fail(*c, std::strerror(-rc));
     }
     return value;
 }
@@ -183,7 +203,7 @@ void HardwarePorts::Out32(int port, int value) {
     }
     if (int rc = sys_.ioctl(c->fd, PPWDATA, &byte); rc < 0) {
         drop(*c);
-        fail(*c, device_of(*c), -rc);
+        fail(*c, std::strerror(-rc));
     }
 }
 

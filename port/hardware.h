@@ -3,6 +3,8 @@
 #include "port/detect.h"
 #include "port/port_io.h"
 
+#include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,14 +33,17 @@ public:
 SystemCalls& real_system_calls();
 
 // The machine's parallel ports. An address that is a port's base reaches that port's data
-// register through ppdev (claimed on first use and kept), or through raw I/O permission for
-// that one register where ppdev cannot be had. Any other address is a bus with nothing on
-// it: writes are lost and reads give 255. No other I/O address is ever touched.
+// register through ppdev, claimed exclusively on first use and kept; a port that another
+// program or driver holds is refused at once, naming the holder. Raw I/O permission for that
+// one register stands in only where ppdev cannot be had at all (no device node, no driver).
+// Any other address is a bus with nothing on it: writes are lost and reads give 255. No
+// other I/O address is ever touched.
 class HardwarePorts : public PortIo {
 public:
     enum class Access { None, Ppdev, Raw };
 
-    HardwarePorts(std::vector<ParallelPort> ports, SystemCalls& sys, std::string dev_dir = "/dev");
+    HardwarePorts(std::vector<ParallelPort> ports, SystemCalls& sys, std::string dev_dir = "/dev",
+                  std::string proc_dir = "/proc");
     ~HardwarePorts() override;
     HardwarePorts(const HardwarePorts&) = delete;
     HardwarePorts& operator=(const HardwarePorts&) = delete;
@@ -55,20 +60,24 @@ private:
         ParallelPort port;
         Access access = Access::None;
         int fd = -1;
+        std::string holder; // who held the port when last looked at
+        std::optional<std::chrono::steady_clock::time_point> holder_seen;
     };
 
     Channel* find(int address);
     // The channel at a port base, opened if it is not yet; null for any other address.
     Channel* reach(int address);
     std::string device_of(const Channel& c) const;
+    std::string holder_of(Channel& c);
     void open(Channel& c);
     void drop(Channel& c);
-    [[noreturn]] void fail(Channel& c, const std::string& what, int err);
+    [[noreturn]] void fail(Channel& c, const std::string& what);
 
     std::vector<ParallelPort> ports_;
     std::vector<Channel> channels_;
     SystemCalls& sys_;
     std::string dev_dir_;
+    std::string proc_dir_;
 };
 
 } // namespace qor

@@ -1,4 +1,6 @@
+#include "fake_system.h"
 #include "fixtures.h"
+#include "port/hardware.h"
 #include "port/memory_port.h"
 #include "ui/error_box.h"
 #include "ui/icon.h"
@@ -54,6 +56,7 @@ private slots:
     void panel_click_flips_line();
     void broken_box_marks_instead_of_boxes();
     void click_with_broken_box_shows_one_error();
+    void port_held_by_another_program();
     void port_box_commits_on_enter();
     void main_icon();
     void full_stop_rule_data();
@@ -263,6 +266,32 @@ void TestForm::click_with_broken_box_shows_one_error() {
     form->CheckBox1->setChecked(true);
     QCOMPARE(sink->messages.size(), 3);
     QVERIFY(io->log().empty());
+}
+
+// A second copy beside the first: the window comes up at once with the error, the port box
+// stays marked while the other program holds the port, and the port is taken once it lets go.
+void TestForm::port_held_by_another_program() {
+    fixtures::FakeSystem sys;
+    sys.claim_err = ENXIO;
+    QTemporaryDir proc;
+    QVERIFY(QDir().mkpath(proc.path() + "/sys/dev/parport/parport0/devices/lp"));
+    HardwarePorts ports({{0, 0x378}}, sys, "/dev", proc.path().toStdString());
+    RecordingSink errors;
+    TForm1 second(ports, errors);
+    second.Timer2->stop();
+    const QString held = "No access to the parallel port at 0x378: /dev/parport0: the printer "
+                         "driver lp holds it (unload it with 'sudo rmmod lp')";
+    QCOMPARE(errors.messages, QStringList{held});
+    QCOMPARE(second.procedure().step_no(), 0);
+    second.Timer2Timer();
+    QCOMPARE(second.tick_error(), held);
+    QCOMPARE(second.windowTitle(), "test-qor-cnc — " + held);
+    QVERIFY(!sys.calls.contains("ioperm 0x378 1 1"));
+    sys.claim_err = 0; // the holder let go
+    second.Timer2Timer();
+    QVERIFY(second.tick_error().isEmpty());
+    QVERIFY(ports.access(0x378) == HardwarePorts::Access::Ppdev);
+    QCOMPARE(second.Label5->text(), "90");
 }
 
 void TestForm::main_icon() {

@@ -1,75 +1,34 @@
 #include "port/detect.h"
 #include "port/hardware.h"
+#include "port/holder.h"
 #include "port/select.h"
 #include "port/simulated_board.h"
+
+#include "fake_system.h"
 
 #include <QtTest>
 
 #include <cerrno>
-#include <linux/ppdev.h>
-#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace qor;
+using fixtures::FakeSystem;
 
 namespace {
-
-// Records every system call; each kind of call can be made to fail with an errno.
-class FakeSystem : public SystemCalls {
-public:
-    int open(const std::string& path, int) override {
-        calls << "open " + QString::fromStdString(path);
-        return open_err ? -open_err : 7;
-    }
-    int ioctl(int fd, unsigned long request, void* arg) override {
-        QString name = request == PPCLAIM     ? "PPCLAIM"
-                       : request == PPRELEASE ? "PPRELEASE"
-                       : request == PPDATADIR ? "PPDATADIR"
-                       : request == PPWDATA   ? "PPWDATA"
-                       : request == PPRDATA   ? "PPRDATA"
-                                              : "?";
-        QString line = QString("ioctl %1 %2").arg(fd).arg(name);
-        if (request == PPDATADIR)
-            line += QString(" %1").arg(*static_cast<int*>(arg));
-        if (request == PPWDATA)
-            line += QString(" %1").arg(*static_cast<unsigned char*>(arg));
-        if (request == PPRDATA)
-            *static_cast<unsigned char*>(arg) = data;
-        calls << line;
-        if (request == PPCLAIM && claim_err)
-            return -claim_err;
-        if (request == PPDATADIR && dir_err)
-            return -dir_err;
-        if ((request == PPWDATA || request == PPRDATA) && data_err)
-            return -data_err;
-        return 0;
-    }
-    void close(int fd) override { calls << QString("close %1").arg(fd); }
-    int ioperm(unsigned long from, unsigned long count, int on) override {
-        calls << QString("ioperm 0x%1 %2 %3").arg(from, 0, 16).arg(count).arg(on);
-        asked.push_back(int(from));
-        return on && ioperm_err ? -ioperm_err : 0;
-    }
-    void outb(unsigned char value, unsigned short port) override {
-        calls << QString("outb %1 0x%2").arg(value).arg(port, 0, 16);
-        asked.push_back(port);
-    }
-    unsigned char inb(unsigned short port) override {
-        calls << QString("inb 0x%1").arg(port, 0, 16);
-        asked.push_back(port);
-        return data;
-    }
-
-    QStringList calls;
-    std::vector<int> asked; // every I/O address raw access was asked for
-    int open_err = 0, claim_err = 0, dir_err = 0, data_err = 0, ioperm_err = EPERM;
-    unsigned char data = 0x5A;
-};
 
 void write_text(const QString& path, const QByteArray& text) {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(text);
+}
+
+// A process under a fake /proc with the one descriptor 3 open on a path.
+void fake_process(const QString& proc, int pid, const QString& comm, const QString& target) {
+    const QString dir = proc + "/" + QString::number(pid);
+    QVERIFY(QDir().mkpath(dir + "/fd"));
+    write_text(dir + "/comm", comm.toUtf8() + "\n");
+    QVERIFY(QFile::link(target, dir + "/fd/3"));
 }
 
 using Ports = std::vector<ParallelPort>;
@@ -85,6 +44,8 @@ private slots:
     void ppdev_sequence();
     void ppdev_refused_data();
     void ppdev_refused();
+    void holder_data();
+    void holder();
     void refused_then_allowed();
     void raw_io_only_at_port_bases_data();
     void raw_io_only_at_port_bases();
@@ -162,52 +123,77 @@ void TestHardware::ppdev_sequence() {
         hw.Out32(0x378, 0);
         QVERIFY(hw.access(0x378) == HardwarePorts::Access::Ppdev);
     }
-    QCOMPARE(sys.calls, QStringList({"open /dev/parport0", "ioctl 7 PPCLAIM", "ioctl 7 PPDATADIR 0",
-                                     "ioctl 7 PPWDATA 113", "ioctl 7 PPRDATA", "ioctl 7 PPWDATA 0",
-                                     "ioctl 7 PPRELEASE", "close 7"}));
+    QCOMPARE(sys.calls,
+             QStringList({"open /dev/parport0", "ioctl 7 PPEXCL", "ioctl 7 PPCLAIM",
+                          "ioctl 7 PPDATADIR 0", "ioctl 7 PPWDATA 113", "ioctl 7 PPRDATA",
+                          "ioctl 7 PPWDATA 0", "ioctl 7 PPRELEASE", "close 7"}));
 }
 
 void TestHardware::ppdev_refused_data() {
     QTest::addColumn<int>("open_err");
     QTest::addColumn<int>("claim_err");
     QTest::addColumn<int>("dir_err");
+    QTest::addColumn<bool>("root");      // raw I/O permission would be granted
+    QTest::addColumn<QString>("holder"); // "lp" or "program": who is on the port
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("calls");
     const QString at = "No access to the parallel port at 0x378: /dev/parport0: ";
-    QTest::newRow("no permission")
-        << EACCES << 0 << 0 << at + "Permission denied (add your user to the group lp)"
-        << QStringList{"open /dev/parport0", "ioperm 0x378 1 1"};
+    const QStringList claim{"open /dev/parport0", "ioctl 7 PPEXCL", "ioctl 7 PPCLAIM", "close 7"};
+    QTest::newRow("no permission") << EACCES << 0 << 0 << false << ""
+                                   << at + "Permission denied (add your user to the group lp)"
+                                   << QStringList{"open /dev/parport0"};
+    QTest::newRow("no permission, root never bypasses it")
+        << EACCES << 0 << 0 << true << ""
+        << at + "Permission denied (add your user to the group lp)"
+        << QStringList{"open /dev/parport0"};
     QTest::newRow("no ppdev module")
-        << ENOENT << 0 << 0
+        << ENOENT << 0 << 0 << false << ""
         << at + "No such file or directory (load the ppdev module with 'sudo modprobe ppdev')"
         << QStringList{"open /dev/parport0", "ioperm 0x378 1 1"};
-    QTest::newRow("busy")
-        << 0 << EBUSY << 0
-        << at + "Device or resource busy (another driver holds the port: unload the printer "
-                "driver with 'sudo rmmod lp')"
-        << QStringList{"open /dev/parport0", "ioctl 7 PPCLAIM", "close 7", "ioperm 0x378 1 1"};
-    QTest::newRow("held by lp")
-        << 0 << ENXIO << 0
-        << at + "No such device or address (another driver holds the port: unload the printer "
-                "driver with 'sudo rmmod lp')"
-        << QStringList{"open /dev/parport0", "ioctl 7 PPCLAIM", "close 7", "ioperm 0x378 1 1"};
+    QTest::newRow("device node without driver")
+        << ENXIO << 0 << 0 << false << ""
+        << at + "No such device or address (load the ppdev module with 'sudo modprobe ppdev')"
+        << QStringList{"open /dev/parport0", "ioperm 0x378 1 1"};
+    QTest::newRow("held by another program")
+        << 0 << ENXIO << 0 << false << "program"
+        << at + "in use by another program: test-qor-cnc (pid 4242) (close it; the port is taken "
+                "at its next use)"
+        << claim;
+    QTest::newRow("held by another program, root never bypasses it")
+        << 0 << ENXIO << 0 << true << "program"
+        << at + "in use by another program: test-qor-cnc (pid 4242) (close it; the port is taken "
+                "at its next use)"
+        << claim;
+    QTest::newRow("lp loaded, root never bypasses it")
+        << 0 << ENXIO << 0 << true << "lp"
+        << at + "the printer driver lp holds it (unload it with 'sudo rmmod lp')" << claim;
+    QTest::newRow("refused, holder unknown")
+        << 0 << ENXIO << 0 << false << "" << at + "No such device or address" << claim;
     QTest::newRow("direction refused")
-        << 0 << 0 << EINVAL << at + "Invalid argument"
-        << QStringList{"open /dev/parport0", "ioctl 7 PPCLAIM", "ioctl 7 PPDATADIR 0",
-                       "ioctl 7 PPRELEASE",  "close 7",         "ioperm 0x378 1 1"};
+        << 0 << 0 << EINVAL << true << "" << at + "Invalid argument"
+        << QStringList{"open /dev/parport0",  "ioctl 7 PPEXCL",    "ioctl 7 PPCLAIM",
+                       "ioctl 7 PPDATADIR 0", "ioctl 7 PPRELEASE", "close 7"};
 }
 
 void TestHardware::ppdev_refused() {
     QFETCH(int, open_err);
     QFETCH(int, claim_err);
     QFETCH(int, dir_err);
+    QFETCH(bool, root);
+    QFETCH(QString, holder);
     QFETCH(QString, message);
     QFETCH(QStringList, calls);
     FakeSystem sys;
     sys.open_err = open_err;
     sys.claim_err = claim_err;
     sys.dir_err = dir_err;
-    HardwarePorts hw({{0, 0x378}}, sys);
+    sys.ioperm_err = root ? 0 : EPERM;
+    QTemporaryDir proc;
+    if (holder == "program")
+        fake_process(proc.path(), 4242, "test-qor-cnc", "/dev/parport0");
+    else if (holder == "lp")
+        QDir().mkpath(proc.path() + "/sys/dev/parport/parport0/devices/lp");
+    HardwarePorts hw({{0, 0x378}}, sys, "/dev", proc.path().toStdString());
     try {
         hw.Out32(0x378, 1);
         QFAIL("refused access reported as success");
@@ -215,7 +201,50 @@ void TestHardware::ppdev_refused() {
         QCOMPARE(QString(e.what()), message);
     }
     QCOMPARE(sys.calls, calls);
+    QVERIFY(sys.asked.empty() || !root);                        // no raw access behind a refusal
     QVERIFY_THROWS_EXCEPTION(PortAccessError, hw.Inp32(0x378)); // every access, not once
+}
+
+void TestHardware::holder_data() {
+    QTest::addColumn<QStringList>("tree"); // "pid:comm:link" processes, "dev:name" registrations
+    QTest::addColumn<QString>("expected");
+    const QString close = " (close it; the port is taken at its next use)";
+    QTest::newRow("a program with the device open")
+        << QStringList{"812:test-qor-cnc:/dev/parport0", "813:bash:/dev/pts/0", "dev:ppdev0"}
+        << "in use by another program: test-qor-cnc (pid 812)" + close;
+    QTest::newRow("two programs")
+        << QStringList{"812:test-qor-cnc:/dev/parport0", "900:pulseview:/dev/parport0"}
+        << "in use by another program: test-qor-cnc (pid 812), pulseview (pid 900)" + close;
+    QTest::newRow("another port's device is no holder")
+        << QStringList{"812:test-qor-cnc:/dev/parport1", "dev:ppdev0"}
+        << "in use by another program" + close;
+    QTest::newRow("ourselves") << QStringList{"self:test-qor-cnc:/dev/parport0"} << "";
+    QTest::newRow("lp") << QStringList{"dev:lp"}
+                        << "the printer driver lp holds it (unload it with 'sudo rmmod lp')";
+    QTest::newRow("a program beside lp")
+        << QStringList{"dev:lp", "dev:ppdev0", "812:test-qor-cnc:/dev/parport0"}
+        << "in use by another program: test-qor-cnc (pid 812)" + close;
+    QTest::newRow("another driver")
+        << QStringList{"dev:plip0"}
+        << "in use by the driver plip0 (unload it, or close what uses it)";
+    QTest::newRow("nothing known") << QStringList{} << "";
+}
+
+void TestHardware::holder() {
+    QFETCH(QStringList, tree);
+    QFETCH(QString, expected);
+    QTemporaryDir proc;
+    QDir().mkpath(proc.path() + "/sys/dev/parport/parport0/devices");
+    write_text(proc.path() + "/sys/dev/parport/parport0/devices/active", "none\n");
+    for (const QString& item : tree) {
+        const QStringList f = item.split(':');
+        if (f[0] == "dev")
+            QDir().mkpath(proc.path() + "/sys/dev/parport/parport0/devices/" + f[1]);
+        else
+            fake_process(proc.path(), f[0] == "self" ? int(getpid()) : f[0].toInt(), f[1], f[2]);
+    }
+    QCOMPARE(QString::fromStdString(describe_holder(proc.path().toStdString(), 0, "/dev/parport0")),
+             expected);
 }
 
 void TestHardware::refused_then_allowed() {

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include <cstdio>
 #include <exception>
 
 namespace qor {
@@ -26,6 +27,8 @@ void MessageBoxSink::show_error(const QString& message) {
         box_->setWindowModality(Qt::ApplicationModal);
     }
     box_->setText(box_text(message));
+    if (echo_)
+        std::fprintf(stderr, "test-qor-cnc: %s\n", qUtf8Printable(box_->text()));
     box_->exec();
 }
 

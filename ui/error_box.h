@@ -27,10 +27,13 @@ public:
     MessageBoxSink();
     ~MessageBoxSink() override;
     void set_parent(QWidget* parent) { parent_ = parent; }
+    // Also print each message on standard error, for a program started from a terminal.
+    void set_echo(bool on) { echo_ = on; }
     void show_error(const QString& message) override;
 
 private:
     QWidget* parent_ = nullptr;
+    bool echo_ = false;
     // One box, shown again for every error: a new box each time leaves Qt's style caches a
     // little larger with every error for as long as the program runs.
     // The parent window may delete it first.

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     qor::PortChoice port = qor::choose_port_io();
     std::fprintf(stderr, "test-qor-cnc: %s\n", port.description.c_str());
     qor::MessageBoxSink errors;
+    errors.set_echo(true);
     qor::TForm1 form(*port.io, errors);
     qor::Form1 = &form;
     errors.set_parent(&form);

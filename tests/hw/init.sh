@@ -1,0 +1,124 @@
+#!/bin/sh
+# /init of the test guest: loads the parallel-port drivers, drives the port layer and the whole
+# program on the emulated port at 0x378, prints one PASS or FAIL line per check, powers off.
+export PATH=/bin HOME=/tmp LANG=C.UTF-8
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+mount -t tmpfs tmp /tmp
+echo 1 >/proc/sys/kernel/printk # the kernel's own complaints would split the result lines
+mkdir -p /tmp/run && chown 1000:1000 /tmp/run && chmod 0700 /tmp/run
+
+pc=/opt/qor/portcheck
+app=/opt/qor/test-qor-cnc
+in_lp="$pc as 1000 1000 7 --"     # a user in group lp
+outsider="$pc as 1001 1001 --"    # a user outside it
+at="No access to the parallel port at 0x378: /dev/parport0"
+export QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH=/opt/qt/plugins XDG_RUNTIME_DIR=/tmp/run
+
+check() { # NAME EXPECTED ACTUAL
+    if [ "$2" = "$3" ]; then echo "PASS $1"; else echo "FAIL $1: expected [$2], got [$3]"; fi
+}
+check_match() { # NAME PATTERN ACTUAL
+    case "$3" in
+    $2) echo "PASS $1" ;;
+    *) echo "FAIL $1: expected [$2], got [$3]" ;;
+    esac
+}
+# Udev's rule for the device: group lp, read and write for the group.
+dev_rights() {
+    chgrp 7 /dev/parport0 && chmod 0660 /dev/parport0
+}
+state() { # the scheduler state letter of a process, or "gone"
+    if [ -r /proc/$1/stat ]; then sed 's/^[^)]*) \(.\).*/\1/' /proc/$1/stat; else echo gone; fi
+}
+# Waits up to $2 tenths of a second for a line matching $3 in file $1.
+wait_for() {
+    n=0
+    while [ $n -lt $2 ]; do
+        grep -q "$3" "$1" 2>/dev/null && return 0
+        sleep 0.1
+        n=$((n + 1))
+    done
+    return 1
+}
+
+for m in parport parport_pc ppdev; do insmod /lib/modules/$m.ko; done
+dev_rights
+
+# Detection, as root and as a user who sees zeros in /proc/ioports.
+line="parallel ports: parport0 at 0x378 (type 888 in the port box); any other address is not connected"
+check "detect as root" "$line" "$($pc detect)"
+check "detect as a user" "$line" "$($outsider $pc detect)"
+
+bytes="0 1 2 4 8 16 32 64 128 85 170 113 255 0"
+check "round trip through ppdev as a user in lp" "14 of 14 bytes back through ppdev" \
+    "$($in_lp $pc roundtrip 888 $bytes)"
+check "refused to a user outside lp" \
+    "$at: Permission denied (add your user to the group lp)" \
+    "$($outsider $pc write 888 1)"
+
+# Another program holds the port: refused at once, naming it; root gets no way around it.
+$in_lp $pc hold 888 60 >/tmp/hold.out &
+holder=$!
+wait_for /tmp/hold.out 100 holding || echo "FAIL the holder never took the port: $(cat /tmp/hold.out)"
+held="$at: in use by another program: portcheck (pid $holder) (close it; the port is taken at its next use)"
+check "refused while held, user" "$held" "$(timeout 5 $in_lp $pc write 888 1 || true)"
+check "refused while held, root" "$held" "$(timeout 5 $pc write 888 7 || true)"
+check "root wrote nothing past the holder" "90" "$($pc peek 888)"
+check "the holder is untouched" "S" "$(state $holder)"
+kill $holder; wait $holder 2>/dev/null
+
+# The whole program: step 0's byte at start, then a second copy beside it.
+$pc poke 888 165
+cd /opt/qor
+$in_lp $app >/tmp/first.out 2>&1 &
+first=$!
+wait_for /tmp/first.out 200 "test-qor-cnc: parallel ports" || echo "FAIL the program did not start: $(cat /tmp/first.out)"
+n=0
+while [ $n -lt 100 ] && [ "$($pc peek 888)" != 0 ]; do sleep 0.1; n=$((n + 1)); done
+check "the program puts step 0's byte on the data lines" "0" "$($pc peek 888)"
+
+$in_lp $app >/tmp/second.out 2>&1 &
+second=$!
+if wait_for /tmp/second.out 200 "in use by another program"; then
+    check_match "a second copy reports the holder" \
+        "*$at: in use by another program: test-qor-cnc (pid $first) (close it; the port is taken at its next use)*" \
+        "$(cat /tmp/second.out)"
+else
+    echo "FAIL a second copy reports the holder: no report in 20 s, state $(state $second): $(cat /tmp/second.out)"
+fi
+states=""
+for i in 1 2 3 4 5 6 7 8 9 10; do states="$states$(state $first)"; sleep 0.2; done
+check_match "the first copy keeps running, never in state D" "[RS]*" "$(echo "$states" | grep -v '[^RS]' || echo "$states")"
+kill -9 $second 2>/dev/null; wait $second 2>/dev/null
+kill -TERM $first 2>/dev/null
+n=0
+while [ $n -lt 50 ] && [ "$(state $first)" != gone ] && [ "$(state $first)" != Z ]; do sleep 0.1; n=$((n + 1)); done
+check_match "the first copy ends on SIGTERM" "[gZ]*" "$(state $first)"
+wait $first 2>/dev/null
+cd /
+
+# Without ppdev: raw I/O as root, the module hint for a user.
+rmmod ppdev
+check "round trip through raw I/O as root without ppdev" "14 of 14 bytes back through raw" \
+    "$($pc roundtrip 888 $bytes)"
+check "refused without ppdev" \
+    "$at: No such file or directory (load the ppdev module with 'sudo modprobe ppdev')" \
+    "$($in_lp $pc write 888 1)"
+
+# The printer driver loaded and idle.
+insmod /lib/modules/ppdev.ko
+dev_rights
+insmod /lib/modules/lp.ko
+check "refused while lp is loaded" \
+    "$at: the printer driver lp holds it (unload it with 'sudo rmmod lp')" \
+    "$(timeout 5 $in_lp $pc write 888 1 || true)"
+check "root gets no way around lp" \
+    "$at: the printer driver lp holds it (unload it with 'sudo rmmod lp')" \
+    "$(timeout 5 $pc write 888 1 || true)"
+rmmod lp
+check "works again once lp is unloaded" "written through ppdev" "$($in_lp $pc write 888 1)"
+
+echo "hw: END"
+poweroff -f
