@@ -109,10 +109,10 @@ SimulatedBoard* bench_board = nullptr;
 
 void BM_StepEntry(benchmark::State& state) {
     // Between steps 1 and 2, each entry loads a real 500 x 500 picture and writes the port.
-    bench_form->procedure().Button1Click();
+    bench_form->procedure().back();
     for (auto _ : state) {
-        bench_form->procedure().Button2Click();
-        bench_form->procedure().Button1Click();
+        bench_form->procedure().next();
+        bench_form->procedure().back();
     }
     state.SetItemsProcessed(state.iterations() * 2);
 }
@@ -190,9 +190,9 @@ int child_main(int argc, char** argv) {
     auto step_changes = [&] {
         for (int i = 0; i < 10000; ++i) {
             if (i % 2)
-                form.procedure().Button1Click();
+                form.procedure().back();
             else
-                form.procedure().Button2Click();
+                form.procedure().next();
             if (i % 100 == 0)
                 QCoreApplication::processEvents();
         }
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
 
     // Jog: the real Timer1 in the real event loop, against a plain precise QTimer.
     while (form.procedure().step_no() < 15)
-        form.procedure().Button2Click();
+        form.procedure().next();
     std::vector<RunStats> grid, qtimer;
     for (int rep = -1; rep < 7; ++rep) {
         if (rep < 0) { // one run to warm up, not counted

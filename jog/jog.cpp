@@ -1,46 +1,48 @@
 #include "jog/jog.h"
 
+#include <cstddef>
+
 namespace qor {
 
 JogSequencer::JogSequencer(Port& port, TimerSwitch& timer) : port_(port), timer_(timer) {}
 
-void JogSequencer::jog(int bit, int dir) {
-    jog_bit = bit;
-    jog_dir = dir;
-    jog_ticks = 0;
+void JogSequencer::jog(Axis axis, Direction direction) {
+    jog_bit_ = enable_bit(axis);
+    jog_dir_ = static_cast<int>(direction);
+    jog_ticks_ = 0;
     timer_.set_enabled(true);
 }
 
-void JogSequencer::Timer1Timer() {
-    ++jog_ticks;
-    if (jog_ticks > kRunTicks) {
+void JogSequencer::tick() {
+    ++jog_ticks_;
+    if (jog_ticks_ > kRunTicks) {
         // Written before the timer goes off, so a failed write leaves it on to retry.
         port_.write_port(0);
         timer_.set_enabled(false);
     }
-    const int pattern = phase_bits[jog_phase] & 0xFF;
-    switch (jog_stage) {
+    const int pattern = phase_bits[static_cast<std::size_t>(jog_phase_)];
+    switch (jog_stage_) {
     case 1:
         port_.write_port(pattern);
         break;
     case 2:
-        port_.write_port(pattern + jog_bit);
+        port_.write_port(pattern + jog_bit_);
         break;
     default:
         port_.write_port(pattern);
-        jog_phase += jog_dir;
+        jog_phase_ += jog_dir_;
         break;
     }
-    if (++jog_stage > 3)
-        jog_stage = 1;
-    if (jog_phase > 4)
-        jog_phase = 1;
-    if (jog_phase < 1)
-        jog_phase = 4;
+    if (++jog_stage_ > 3)
+        jog_stage_ = 1;
+    if (jog_phase_ > 4)
+        jog_phase_ = 1;
+    if (jog_phase_ < 1)
+        jog_phase_ = 4;
 }
 
-void JogSequencer::CheckBox1Click(bool checked) {
-    port_.write_port(checked ? kSpindle : 0);
+void JogSequencer::set_spindle(bool on) {
+    port_.write_port(on ? kSpindle : 0);
 }
 
 } // namespace qor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "port/data_byte.h"
 #include "port/port.h"
 
 #include <array>
@@ -15,44 +16,42 @@ public:
     virtual bool enabled() const = 0;
 };
 
-constexpr int kAxisX = 16;
-constexpr int kAxisY = 32;
-constexpr int kAxisZ = 64;
-constexpr int kSpindle = 128;
-constexpr int kRunTicks = 200;
-
 // Steps one motor by feeding a coil pattern through its latch: each motor step takes three
 // ticks (pattern with every enable low, with the axis's enable high, low again), then the
 // phase moves. A run lasts 201 ticks. Stage and phase are shared by all axes and kept from
 // one run to the next.
 class JogSequencer {
 public:
+    static constexpr int kRunTicks = 200;
+
     JogSequencer(Port& port, TimerSwitch& timer);
 
-    void jog(int bit, int dir);
-    void Button3Click() { jog(kAxisX, -1); }
-    void Button4Click() { jog(kAxisX, +1); }
-    void Button5Click() { jog(kAxisY, -1); }
-    void Button6Click() { jog(kAxisY, +1); }
-    void Button7Click() { jog(kAxisZ, -1); }
-    void Button8Click() { jog(kAxisZ, +1); }
-
-    void Timer1Timer();
-
+    // Starts a run of one motor, or restarts the count of the run under way with this motor
+    // and direction; the stage and phase go on where they are.
+    void jog(Axis axis, Direction direction);
+    // One tick of the jog timer.
+    void tick();
     // The spindle switch writes the whole byte: the spindle line alone, or nothing.
-    void CheckBox1Click(bool checked);
+    void set_spindle(bool on);
 
-    int jog_bit = 0;
-    int jog_dir = 0;
-    int jog_ticks = 0;
-    int jog_stage = 1;
-    int jog_phase = 1;
+    // The run's state, for tests.
+    int jog_bit() const { return jog_bit_; }
+    int jog_dir() const { return jog_dir_; }
+    int jog_ticks() const { return jog_ticks_; }
+    int jog_stage() const { return jog_stage_; }
+    int jog_phase() const { return jog_phase_; }
+
+private:
     // Indexed 1 to 4; slot 0 is unused.
     static constexpr std::array<int, 5> phase_bits{0, 1, 2, 4, 8};
 
-private:
     Port& port_;
     TimerSwitch& timer_;
+    int jog_bit_ = 0;
+    int jog_dir_ = 0;
+    int jog_ticks_ = 0;
+    int jog_stage_ = 1;
+    int jog_phase_ = 1;
 };
 
 } // namespace qor

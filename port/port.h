@@ -19,8 +19,6 @@ public:
     std::uint8_t read_port();
     void write_port(int value);
 
-    PortIo& io() { return io_; }
-
 private:
     PortIo& io_;
     AddressSource address_text_;

@@ -1,5 +1,7 @@
 #include "port/simulated_board.h"
 
+#include "port/data_byte.h"
+
 namespace qor {
 namespace {
 
@@ -36,15 +38,15 @@ void SimulatedBoard::Out32(int port, int value) {
     memory_.Out32(port, value);
     const int byte = value & 0xFF;
     BoardState& b = boards_[port];
-    for (int axis = 0; axis < 3; ++axis) {
-        if (!(byte & (16 << axis)))
+    for (std::size_t axis = 0; axis < b.motors.size(); ++axis) {
+        if (!(byte & enable_bit(Axis(axis))))
             continue;
         auto& m = b.motors[axis];
-        const int coil = byte & 0x0F;
+        const int coil = byte & kCoilBits;
         m.position += coil_move(m.coil, coil);
         m.coil = coil;
     }
-    b.spindle = byte & 0x80;
+    b.spindle = byte & kSpindle;
 }
 
 BoardState SimulatedBoard::board(int port) const {

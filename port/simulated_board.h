@@ -1,5 +1,6 @@
 #pragma once
 
+#include "port/data_byte.h"
 #include "port/memory_port.h"
 
 #include <array>
@@ -13,7 +14,7 @@ struct BoardState {
         int coil = 0;     // the pattern its latch holds (bits 0..3)
         int position = 0; // whole steps moved: +1 per coil moved one place along 1,2,4,8
     };
-    std::array<Motor, 3> motors{}; // X, Y, Z
+    std::array<Motor, kAxes> motors{}; // X, Y, Z
     bool spindle = false;
 };
 
@@ -28,7 +29,6 @@ public:
     void Out32(int port, int value) override;
 
     BoardState board(int port) const;
-    MemoryPort& memory() { return memory_; }
 
 private:
     MemoryPort memory_;

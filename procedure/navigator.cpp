@@ -6,29 +6,29 @@ namespace qor {
 
 StepNavigator::StepNavigator(StepDisplay& display, Port& port) : display_(display), port_(port) {}
 
-void StepNavigator::FormCreate() {
+void StepNavigator::start() {
     set_txt(txt_);
     step_no_ = kFirstStep;
     out_txt();
     work();
 }
 
-void StepNavigator::Button1Click() {
+void StepNavigator::back() {
     if (step_no_ > kFirstStep)
         --step_no_;
     out_txt();
     work();
 }
 
-void StepNavigator::Button2Click() {
+void StepNavigator::next() {
     if (step_no_ < kLastStep)
         ++step_no_;
     out_txt();
     work();
 }
 
-void StepNavigator::FormDestroy() {
-    bmp_.reset();
+void StepNavigator::finish() {
+    bmp_ = QImage();
 }
 
 void StepNavigator::out_txt() {
@@ -46,9 +46,9 @@ void StepNavigator::work() {
 void StepNavigator::load_pic() {
     // The new, empty bitmap replaces the old one before loading, so a failed load leaves an
     // empty bitmap behind while the window keeps showing its copy of the previous picture.
-    bmp_ = std::make_unique<QImage>();
-    *bmp_ = load_bitmap(picture_name(step_no_));
-    display_.show_picture(*bmp_);
+    bmp_ = QImage();
+    bmp_ = load_bitmap(picture_name(step_no_));
+    display_.show_picture(bmp_);
 }
 
 void StepNavigator::show_jog() {

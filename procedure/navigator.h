@@ -6,8 +6,6 @@
 #include <QImage>
 #include <QStringList>
 
-#include <memory>
-
 namespace qor {
 
 // What a step entry does to the window.
@@ -28,22 +26,22 @@ class StepNavigator {
 public:
     StepNavigator(StepDisplay& display, Port& port);
 
-    // Window creation: fill the text table, go to step 0 and enter it.
-    void FormCreate();
-    // Back: one step down, unless at the first; the step is entered in every case.
-    void Button1Click();
-    // Next: one step up, unless at the last; the step is entered in every case.
-    void Button2Click();
-    // Window destruction: drops the picture; the port keeps its last byte.
-    void FormDestroy();
+    // Fill the text table, go to step 0 and enter it.
+    void start();
+    // One step down, unless at the first; the step is entered in every case.
+    void back();
+    // One step up, unless at the last; the step is entered in every case.
+    void next();
+    // Drops the picture; the port keeps its last byte.
+    void finish();
 
+    // Entering a step: its number and text, then its picture, jog controls and bytes.
     void out_txt();
     void work();
 
     int step_no() const { return step_no_; }
-    const TextTable& txt() const { return txt_; }
-    // The current step's picture as loaded, or null before the first load.
-    const QImage* bmp() const { return bmp_.get(); }
+    // The current step's picture as loaded; null before the first load and after a failed one.
+    const QImage& bmp() const { return bmp_; }
 
 private:
     void load_pic();
@@ -53,7 +51,7 @@ private:
     Port& port_;
     int step_no_ = 0;
     TextTable txt_;
-    std::unique_ptr<QImage> bmp_;
+    QImage bmp_;
 };
 
 } // namespace qor

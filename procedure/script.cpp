@@ -1,5 +1,7 @@
 #include "procedure/script.h"
 
+#include "port/data_byte.h"
+
 namespace qor {
 namespace {
 
@@ -183,15 +185,15 @@ std::vector<std::uint8_t> port_writes(int n) {
     case 7:
     case 8:
         // A single 1 on data line n-1.
-        return {static_cast<std::uint8_t>(1u << (n - 1))};
+        return {static_cast<std::uint8_t>(1 << (n - 1))};
     case 10:
     case 11:
     case 12:
     case 13:
         // Open all three latches on the nibble, then close them so they hold it.
-        return {static_cast<std::uint8_t>(0x70 | (1u << (n - 10))), 0};
+        return {static_cast<std::uint8_t>(kAllEnables | (1 << (n - 10))), 0};
     case 14:
-        return {0x70, 0};
+        return {kAllEnables, 0};
     default:
         return {};
     }

@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     int shown = 0;
     for (int pin = kFirstPin; pin <= kLastPin; ++pin)
         if (form.pin_panel(pin)->colour() == TForm1::clRed())
-            shown += DataLineMonitor::weight(pin);
+            shown += pin_weight(pin);
     const int port = board.Inp32(0x378);
 
     const double growth = rss_end - rss_warm;

@@ -67,6 +67,8 @@ private slots:
     void picture_folder_faults();
     void real_jog_run_ends_by_itself();
     void second_press_keeps_timer_running();
+    void jog_buttons_data();
+    void jog_buttons();
     void spindle_switch_keeps_state_while_hidden();
 
 private:
@@ -480,7 +482,7 @@ void TestForm::real_jog_run_ends_by_itself() {
     QTest::mouseClick(form->Button4, Qt::LeftButton);
     QVERIFY(form->Timer1->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(!form->Timer1->isActive(), 10000);
-    QCOMPARE(form->jog().jog_ticks, 201);
+    QCOMPARE(form->jog().jog_ticks(), 201);
     QCOMPARE(io->writes_to(0x378).size(), std::size_t(202));
     QCOMPARE(int(io->value_at(0x378)), 4);
 }
@@ -492,8 +494,35 @@ void TestForm::second_press_keeps_timer_running() {
     form->Timer1Timer();
     form->Button5Click();
     QCOMPARE(form->Timer1->origin_ns(), origin); // not restarted
-    QCOMPARE(form->jog().jog_bit, 32);
-    QCOMPARE(form->jog().jog_ticks, 0);
+    QCOMPARE(form->jog().jog_bit(), 32);
+    QCOMPARE(form->jog().jog_ticks(), 0);
+}
+
+// The window is the one place that knows which button moves which motor which way.
+void TestForm::jog_buttons_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("bit");
+    QTest::addColumn<int>("dir");
+    QTest::newRow("<< X") << "Button3" << 16 << -1;
+    QTest::newRow("X >>") << "Button4" << 16 << 1;
+    QTest::newRow("<< Y") << "Button5" << 32 << -1;
+    QTest::newRow("Y >>") << "Button6" << 32 << 1;
+    QTest::newRow("<< Z") << "Button7" << 64 << -1;
+    QTest::newRow("Z >>") << "Button8" << 64 << 1;
+}
+
+void TestForm::jog_buttons() {
+    QFETCH(QString, button);
+    QFETCH(int, bit);
+    QFETCH(int, dir);
+    goto_step(15);
+    QPushButton* b = form->findChild<QPushButton*>(button);
+    QVERIFY(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(form->jog().jog_bit(), bit);
+    QCOMPARE(form->jog().jog_dir(), dir);
+    QVERIFY(form->Timer1->isActive());
+    form->Timer1->stop();
 }
 
 void TestForm::spindle_switch_keeps_state_while_hidden() {

@@ -28,7 +28,7 @@ struct Rig {
     int run(int limit = 1000) {
         int n = 0;
         while (timer.running && n < limit) {
-            jog.Timer1Timer();
+            jog.tick();
             ++n;
         }
         return n;
@@ -73,77 +73,58 @@ private slots:
 };
 
 void TestJog::whole_runs_data() {
-    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("axis");
     QTest::addColumn<int>("bit");
     QTest::addColumn<int>("dir");
-    QTest::newRow("Button3 X back") << 3 << 16 << -1;
-    QTest::newRow("Button4 X fwd") << 4 << 16 << 1;
-    QTest::newRow("Button5 Y back") << 5 << 32 << -1;
-    QTest::newRow("Button6 Y fwd") << 6 << 32 << 1;
-    QTest::newRow("Button7 Z back") << 7 << 64 << -1;
-    QTest::newRow("Button8 Z fwd") << 8 << 64 << 1;
+    QTest::newRow("X back") << int(Axis::X) << 16 << -1;
+    QTest::newRow("X fwd") << int(Axis::X) << 16 << 1;
+    QTest::newRow("Y back") << int(Axis::Y) << 32 << -1;
+    QTest::newRow("Y fwd") << int(Axis::Y) << 32 << 1;
+    QTest::newRow("Z back") << int(Axis::Z) << 64 << -1;
+    QTest::newRow("Z fwd") << int(Axis::Z) << 64 << 1;
 }
 
 void TestJog::whole_runs() {
-    QFETCH(int, button);
+    QFETCH(int, axis);
     QFETCH(int, bit);
     QFETCH(int, dir);
     Rig r;
-    switch (button) {
-    case 3:
-        r.jog.Button3Click();
-        break;
-    case 4:
-        r.jog.Button4Click();
-        break;
-    case 5:
-        r.jog.Button5Click();
-        break;
-    case 6:
-        r.jog.Button6Click();
-        break;
-    case 7:
-        r.jog.Button7Click();
-        break;
-    case 8:
-        r.jog.Button8Click();
-        break;
-    }
-    QCOMPARE(r.jog.jog_bit, bit);
-    QCOMPARE(r.jog.jog_dir, dir);
+    r.jog.jog(Axis(axis), Direction(dir));
+    QCOMPARE(r.jog.jog_bit(), bit);
+    QCOMPARE(r.jog.jog_dir(), dir);
     QVERIFY(r.timer.running);
     QCOMPARE(r.run(), 201);
     QVERIFY(r.writes() == whole_run(bit, dir, 0));
-    QCOMPARE(r.jog.jog_stage, 1);
+    QCOMPARE(r.jog.jog_stage(), 1);
     // 67 moves from coil 1: forward ends on coil 8 (phase 4), backward on coil 2 (phase 2).
-    QCOMPARE(r.jog.jog_phase, dir > 0 ? 4 : 2);
+    QCOMPARE(r.jog.jog_phase(), dir > 0 ? 4 : 2);
 }
 
 void TestJog::first_run_forward_x() {
     Rig r;
-    r.jog.Button4Click();
+    r.jog.jog(Axis::X, Direction::Forward);
     r.run();
     const Bytes w = r.writes();
     QCOMPARE(w.size(), std::size_t(202));
     QVERIFY(slice(w, 0, 13) == (Bytes{1, 17, 1, 2, 18, 2, 4, 20, 4, 8, 24, 8, 1}));
     QVERIFY(slice(w, 198, 4) == (Bytes{4, 20, 0, 4}));
     QVERIFY(!r.timer.running);
-    QCOMPARE(r.jog.jog_stage, 1);
-    QCOMPARE(r.jog.jog_phase, 4);
-    QCOMPARE(r.jog.jog_ticks, 201);
+    QCOMPARE(r.jog.jog_stage(), 1);
+    QCOMPARE(r.jog.jog_phase(), 4);
+    QCOMPARE(r.jog.jog_ticks(), 201);
 }
 
 void TestJog::back_right_after_forward() {
     Rig r;
-    r.jog.Button4Click();
+    r.jog.jog(Axis::X, Direction::Forward);
     r.run();
     r.io.clear_log();
-    r.jog.Button3Click();
+    r.jog.jog(Axis::X, Direction::Back);
     QCOMPARE(r.run(), 201);
     const Bytes w = r.writes();
     QVERIFY(slice(w, 0, 13) == (Bytes{8, 24, 8, 4, 20, 4, 2, 18, 2, 1, 17, 1, 8}));
     QVERIFY(w == whole_run(16, -1, 3));
-    QCOMPARE(r.jog.jog_phase, 1);
+    QCOMPARE(r.jog.jog_phase(), 1);
 }
 
 void TestJog::press_during_run_data() {
@@ -159,35 +140,36 @@ void TestJog::press_during_run() {
     QFETCH(int, stage_after);
     QFETCH(bool, enable_left_high);
     Rig r;
-    r.jog.Button4Click();
+    r.jog.jog(Axis::X, Direction::Forward);
     for (int i = 0; i < ticks_before; ++i)
-        r.jog.Timer1Timer();
-    QCOMPARE(r.jog.jog_stage, stage_after);
-    r.jog.Button6Click(); // Y forward, mid-step
-    QCOMPARE(r.jog.jog_ticks, 0);
+        r.jog.tick();
+    QCOMPARE(r.jog.jog_stage(), stage_after);
+    r.jog.jog(Axis::Y, Direction::Forward); // Y forward, mid-step
+    QCOMPARE(r.jog.jog_ticks(), 0);
     QCOMPARE(r.run(), 201);
     const Bytes w = r.writes();
     const int last = w.back();
     QCOMPARE(int(w[w.size() - 2]), 0);
     QCOMPARE(bool(last & 32), enable_left_high);
-    QCOMPARE(r.jog.jog_stage, stage_after);
-    const int phase_before_end = r.jog.jog_phase;
+    QCOMPARE(r.jog.jog_stage(), stage_after);
+    const int phase_before_end = r.jog.jog_phase();
     // The next run starts and ends at the same stage.
     r.io.clear_log();
-    r.jog.Button4Click();
+    r.jog.jog(Axis::X, Direction::Forward);
     QCOMPARE(r.run(), 201);
-    QCOMPARE(r.jog.jog_stage, stage_after);
+    QCOMPARE(r.jog.jog_stage(), stage_after);
     const Bytes next = r.writes();
-    const int pattern = JogSequencer::phase_bits[phase_before_end];
+    constexpr int coil_of_phase[] = {0, 1, 2, 4, 8};
+    const int pattern = coil_of_phase[phase_before_end];
     QCOMPARE(int(next.front()), stage_after == 2 ? pattern + 16 : pattern);
 }
 
 void TestJog::x_then_y_share_the_phase() {
     Rig r;
-    r.jog.Button4Click();
+    r.jog.jog(Axis::X, Direction::Forward);
     r.run();
     r.io.clear_log();
-    r.jog.Button6Click();
+    r.jog.jog(Axis::Y, Direction::Forward);
     r.run();
     // Y starts where X left the shared phase: coil 8, not Y latch's own last coil.
     QVERIFY(slice(r.writes(), 0, 6) == (Bytes{8, 40, 8, 1, 33, 1}));
@@ -195,36 +177,36 @@ void TestJog::x_then_y_share_the_phase() {
 
 void TestJog::spindle() {
     Rig r;
-    r.jog.CheckBox1Click(true);
-    r.jog.CheckBox1Click(false);
+    r.jog.set_spindle(true);
+    r.jog.set_spindle(false);
     QVERIFY(r.writes() == (Bytes{128, 0}));
-    r.jog.CheckBox1Click(true);
-    r.jog.Button4Click();
-    r.jog.Timer1Timer();
+    r.jog.set_spindle(true);
+    r.jog.jog(Axis::X, Direction::Forward);
+    r.jog.tick();
     QCOMPARE(r.io.value_at(0x378), 1); // a jog write drops the spindle line
-    r.jog.CheckBox1Click(true);
+    r.jog.set_spindle(true);
     QCOMPARE(r.io.value_at(0x378), 128);
-    r.jog.Timer1Timer();
+    r.jog.tick();
     QCOMPARE(r.io.value_at(0x378), 17);
 }
 
 void TestJog::broken_box_during_run() {
     Rig r;
-    r.jog.Button4Click();
+    r.jog.jog(Axis::X, Direction::Forward);
     for (int i = 0; i < 199; ++i)
-        r.jog.Timer1Timer();
-    const int stage = r.jog.jog_stage, phase = r.jog.jog_phase;
+        r.jog.tick();
+    const int stage = r.jog.jog_stage(), phase = r.jog.jog_phase();
     r.box = "";
     r.io.clear_log();
     for (int i = 0; i < 5; ++i)
-        QVERIFY_THROWS_EXCEPTION(ConversionError, r.jog.Timer1Timer());
-    QCOMPARE(r.jog.jog_ticks, 204);
-    QCOMPARE(r.jog.jog_stage, stage);
-    QCOMPARE(r.jog.jog_phase, phase);
+        QVERIFY_THROWS_EXCEPTION(ConversionError, r.jog.tick());
+    QCOMPARE(r.jog.jog_ticks(), 204);
+    QCOMPARE(r.jog.jog_stage(), stage);
+    QCOMPARE(r.jog.jog_phase(), phase);
     QVERIFY(r.timer.running); // the stop was never written
     QVERIFY(r.io.log().empty());
     r.box = "888";
-    r.jog.Timer1Timer();
+    r.jog.tick();
     QVERIFY(!r.timer.running);
     QVERIFY(r.writes() == (Bytes{0, 20}));
 }

@@ -59,7 +59,7 @@ void TestMonitor::poll() {
     Port port(io, [] { return std::string("888"); });
     FakeIndicators ind;
     ind.red.fill(true); // leftovers from an earlier poll must be cleared
-    DataLineMonitor(port, ind).Timer2Timer();
+    DataLineMonitor(port, ind).poll();
     QCOMPARE(ind.caption, QString::number(value));
     QCOMPARE(ind.row(), row);
 }
@@ -85,9 +85,9 @@ void TestMonitor::click() {
     Port port(io, [] { return std::string("888"); });
     FakeIndicators ind;
     DataLineMonitor monitor(port, ind);
-    monitor.Timer2Timer();
+    monitor.poll();
     io.clear_log();
-    monitor.PanelClick(pin);
+    monitor.toggle(pin);
     QVERIFY(io.writes_to(0x378) == std::vector<std::uint8_t>{std::uint8_t(written)});
 }
 
@@ -97,10 +97,10 @@ void TestMonitor::stale_red_panel_subtracts() {
     Port port(io, [] { return std::string("888"); });
     FakeIndicators ind;
     DataLineMonitor monitor(port, ind);
-    monitor.Timer2Timer();
+    monitor.poll();
     io.Out32(0x378, 0); // the line drops before the next poll
     io.clear_log();
-    monitor.Panel3Click();
+    monitor.toggle(3);
     QVERIFY(io.writes_to(0x378) == std::vector<std::uint8_t>{254});
 }
 
@@ -112,10 +112,10 @@ void TestMonitor::box_change_switches_port() {
     Port port(io, [&] { return box; });
     FakeIndicators ind;
     DataLineMonitor monitor(port, ind);
-    monitor.Timer2Timer();
+    monitor.poll();
     QCOMPARE(ind.caption, "7");
     box = "$278";
-    monitor.Timer2Timer();
+    monitor.poll();
     QCOMPARE(ind.caption, "200");
     QCOMPARE(ind.row(), "98..5...");
 }
@@ -127,11 +127,11 @@ void TestMonitor::broken_box_changes_nothing() {
     Port port(io, [&] { return box; });
     FakeIndicators ind;
     DataLineMonitor monitor(port, ind);
-    monitor.Timer2Timer();
+    monitor.poll();
     box = "";
     io.clear_log();
-    QVERIFY_THROWS_EXCEPTION(ConversionError, monitor.Timer2Timer());
-    QVERIFY_THROWS_EXCEPTION(ConversionError, monitor.Panel4Click());
+    QVERIFY_THROWS_EXCEPTION(ConversionError, monitor.poll());
+    QVERIFY_THROWS_EXCEPTION(ConversionError, monitor.toggle(4));
     QCOMPARE(ind.caption, "5");
     QCOMPARE(ind.row(), ".....4.2");
     QVERIFY(io.log().empty());

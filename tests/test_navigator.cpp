@@ -90,7 +90,7 @@ void TestNavigator::cleanup() {
 }
 
 void TestNavigator::start_enters_step_zero() {
-    nav->FormCreate();
+    nav->start();
     QCOMPARE(nav->step_no(), 0);
     QCOMPARE(rec->events, QStringList({"number 0", "text 4", pixel_of(0), "jog 0", "out 888 0"}));
     QCOMPARE(rec->text.first(),
@@ -99,10 +99,10 @@ void TestNavigator::start_enters_step_zero() {
 }
 
 void TestNavigator::walk_forward_and_back() {
-    nav->FormCreate();
+    nav->start();
     rec->memory.clear_log();
     for (int n = 1; n <= 15; ++n) {
-        nav->Button2Click();
+        nav->next();
         QCOMPARE(nav->step_no(), n);
         QCOMPARE(rec->number, QString::number(n));
         QCOMPARE(rec->picture.pixel(0, 0), fixtures::step_picture(n).pixel(0, 0));
@@ -114,7 +114,7 @@ void TestNavigator::walk_forward_and_back() {
 
     rec->memory.clear_log();
     for (int n = 14; n >= 0; --n) {
-        nav->Button1Click();
+        nav->back();
         QCOMPARE(nav->step_no(), n);
     }
     const std::vector<std::uint8_t> back{0x70, 0,   0x78, 0,  0x74, 0, 0x72, 0, 0x71, 0,
@@ -124,24 +124,24 @@ void TestNavigator::walk_forward_and_back() {
 }
 
 void TestNavigator::ends_reenter_their_step() {
-    nav->FormCreate();
+    nav->start();
     rec->events.clear();
-    nav->Button1Click();
+    nav->back();
     QCOMPARE(rec->events, QStringList({"number 0", "text 4", pixel_of(0), "jog 0", "out 888 0"}));
     for (int n = 0; n < 15; ++n)
-        nav->Button2Click();
+        nav->next();
     rec->events.clear();
-    nav->Button2Click();
+    nav->next();
     QCOMPARE(nav->step_no(), 15);
     QCOMPARE(rec->events, QStringList({"number 15", "text 5", pixel_of(15), "jog 1"}));
 }
 
 void TestNavigator::missing_picture_stops_entry() {
-    nav->FormCreate();
+    nav->start();
     QFile::remove(folder->path(1));
     rec->events.clear();
     try {
-        nav->Button2Click();
+        nav->next();
         QFAIL("entered a step whose picture is missing");
     } catch (const FileOpenError& e) {
         QVERIFY(QString(e.what()).contains("img/sh1.bmp"));
@@ -149,7 +149,7 @@ void TestNavigator::missing_picture_stops_entry() {
     // Text and number changed; the previous picture, jog controls and port did not.
     QCOMPARE(rec->events, QStringList({"number 1", "text 5"}));
     QCOMPARE(rec->picture.pixel(0, 0), fixtures::step_picture(0).pixel(0, 0));
-    QVERIFY(nav->bmp() && nav->bmp()->isNull());
+    QVERIFY(nav->bmp().isNull());
     QCOMPARE(nav->step_no(), 1);
 }
 
@@ -165,14 +165,14 @@ void TestNavigator::failures_at_step_ten_data() {
 void TestNavigator::failures_at_step_ten() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
-    nav->FormCreate();
+    nav->start();
     for (int n = 0; n < 14; ++n)
-        nav->Button2Click(); // step 14 shows the jog controls hidden
-    nav->Button2Click();     // step 15 shows them
+        nav->next(); // step 14 shows the jog controls hidden
+    nav->next();     // step 15 shows them
     folder->replace(14, bytes);
     rec->events.clear();
     try {
-        nav->Button1Click();
+        nav->back();
         QFAIL("entered step 14 with a broken picture");
     } catch (const PictureError& e) {
         QCOMPARE(QString(e.what()), message);
@@ -183,38 +183,38 @@ void TestNavigator::failures_at_step_ten() {
 }
 
 void TestNavigator::zero_length_picture_goes_on() {
-    nav->FormCreate();
+    nav->start();
     folder->replace(10, QByteArray());
     for (int n = 0; n < 9; ++n)
-        nav->Button2Click();
+        nav->next();
     rec->events.clear();
-    nav->Button2Click();
+    nav->next();
     QCOMPARE(rec->events, QStringList({"number 10", "text 8", "picture empty", "jog 0",
                                        "out 888 113", "out 888 0"}));
 }
 
 void TestNavigator::start_without_pictures() {
     folder->remove_all();
-    QVERIFY_THROWS_EXCEPTION(FileOpenError, nav->FormCreate());
+    QVERIFY_THROWS_EXCEPTION(FileOpenError, nav->start());
     QCOMPARE(rec->events, QStringList({"number 0", "text 4"}));
     QVERIFY(rec->memory.log().empty());
     QVERIFY(rec->jog);
     // Every later entry fails the same way and no byte reaches the port.
-    QVERIFY_THROWS_EXCEPTION(FileOpenError, nav->Button2Click());
-    QVERIFY_THROWS_EXCEPTION(FileOpenError, nav->Button1Click());
+    QVERIFY_THROWS_EXCEPTION(FileOpenError, nav->next());
+    QVERIFY_THROWS_EXCEPTION(FileOpenError, nav->back());
     QVERIFY(rec->memory.log().empty());
 }
 
 void TestNavigator::box_breaks_between_two_writes() {
-    nav->FormCreate();
+    nav->start();
     for (int n = 0; n < 9; ++n)
-        nav->Button2Click();
+        nav->next();
     rec->memory.clear_log();
     // The box is read once per write; it stops parsing after the first one.
     int reads = 0;
     box = [&] { return ++reads == 1 ? std::string("888") : std::string("88x"); };
     try {
-        nav->Button2Click();
+        nav->next();
         QFAIL("second write went through");
     } catch (const ConversionError& e) {
         QCOMPARE(QString(e.what()), "'88x' is not a valid integer value");
@@ -225,12 +225,12 @@ void TestNavigator::box_breaks_between_two_writes() {
 }
 
 void TestNavigator::destroy_writes_nothing() {
-    nav->FormCreate();
-    nav->Button2Click();
+    nav->start();
+    nav->next();
     rec->memory.clear_log();
-    QVERIFY(nav->bmp());
-    nav->FormDestroy();
-    QVERIFY(!nav->bmp());
+    QVERIFY(!nav->bmp().isNull());
+    nav->finish();
+    QVERIFY(nav->bmp().isNull());
     QVERIFY(rec->memory.log().empty());
     QCOMPARE(rec->memory.value_at(0x378), 1);
 }

@@ -1,12 +1,12 @@
-#include "board_drawing.h"
-#include "board_model.h"
 #include "procedure/bitmap.h"
 #include "procedure/script.h"
+#include "tools/board_drawing.h"
+#include "tools/board_model.h"
 
 #include <QFile>
 #include <QtTest>
 
-using namespace board;
+using namespace qor::board;
 
 using Points = QList<QPoint>;
 

@@ -1,6 +1,8 @@
-#include "board_drawing.h"
+#include "tools/board_drawing.h"
 
-#include "board_model.h"
+#include "port/data_byte.h"
+
+#include "tools/board_model.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -8,7 +10,7 @@
 
 #include <cstring>
 
-namespace board {
+namespace qor::board {
 namespace {
 
 const QColor kBoard(0xdc, 0xe9, 0xd5);
@@ -135,7 +137,7 @@ int bus_x(int bit) {
 void data_lines(QPainter& p, int lit_bit) {
     for (int bit = 0; bit < 8; ++bit) {
         const QColor c = bit == lit_bit ? kRed : kTrace;
-        const QPoint from = lpt_pin(bit + 2);
+        const QPoint from = lpt_pin(pin_of_bit(bit));
         const int x = bus_x(bit);
         std::vector<QPoint> ends;
         if (bit < 4) {
@@ -371,4 +373,4 @@ QImage contact_sheet() {
     return sheet;
 }
 
-} // namespace board
+} // namespace qor::board

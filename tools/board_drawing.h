@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 
-namespace board {
+namespace qor::board {
 
 // The picture of one step: the board in calm colours, the step's measuring points marked,
 // and a two-line caption. 500 x 500, 8-bit indexed, the same bytes on every run.
@@ -16,4 +16,4 @@ QByteArray bmp8(const QImage& indexed);
 // All sixteen side by side, four to a row, half size, for the README.
 QImage contact_sheet();
 
-} // namespace board
+} // namespace qor::board

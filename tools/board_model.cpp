@@ -1,6 +1,8 @@
-#include "board_model.h"
+#include "tools/board_model.h"
 
-namespace board {
+#include "port/data_byte.h"
+
+namespace qor::board {
 namespace {
 
 constexpr int kRowTop[3] = {60, 170, 280};
@@ -17,7 +19,7 @@ void add(std::vector<Mark>& marks, QPoint at, const QColor& colour) {
 
 // LPT pin of data bit b, with the ground pin next to it.
 void lpt_bit(std::vector<Mark>& marks, int bit) {
-    add(marks, lpt_pin(bit + 2), kRed);
+    add(marks, lpt_pin(pin_of_bit(bit)), kRed);
     add(marks, lpt_pin(kGroundPin), kRed);
 }
 
@@ -179,26 +181,4 @@ QStringList step_caption(int step) {
     }
 }
 
-std::vector<QPoint> all_points() {
-    std::vector<QPoint> points;
-    for (int pin = 1; pin <= 25; ++pin)
-        points.push_back(lpt_pin(pin));
-    for (int axis = X; axis <= Z; ++axis) {
-        for (int pin = 1; pin <= 14; ++pin)
-            points.push_back(latch_pin(axis, pin));
-        for (int t = 0; t < 4; ++t) {
-            points.push_back(driver_base(axis, t));
-            points.push_back(driver_collector(axis, t));
-            points.push_back(driver_emitter(axis, t));
-            points.push_back(black_lead(axis, t));
-        }
-        points.push_back(motor_common(axis));
-    }
-    for (QPoint p :
-         {spindle_resistor_in(), spindle_resistor_out(), spindle_base(), spindle_collector(),
-          spindle_emitter(), spindle_output(), supply_12v(), supply_ground()})
-        points.push_back(p);
-    return points;
-}
-
-} // namespace board
+} // namespace qor::board

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace board {
+namespace qor::board {
 
 constexpr int kSize = 500;
 
@@ -32,8 +32,6 @@ QString latch_name(int axis);
 constexpr int kLatchInputs[4] = {1, 2, 5, 6};
 constexpr int kLatchEnables[2] = {3, 12};
 constexpr int kLatchOutputs[4] = {14, 13, 9, 8};
-constexpr int kLatchVcc = 4;
-constexpr int kLatchGround = 11;
 
 // Driver transistor t (0..3) of an axis, and the lead it switches to the motor ("black").
 QPoint driver_centre(int axis, int t);
@@ -69,7 +67,5 @@ struct Mark {
 std::vector<Mark> step_marks(int step);
 // Two short lines: what to measure and what to expect.
 QStringList step_caption(int step);
-// Every measuring point the model knows, for checking that a step leaves the others alone.
-std::vector<QPoint> all_points();
 
-} // namespace board
+} // namespace qor::board

@@ -1,7 +1,7 @@
 // Draws the step pictures img/sh0.bmp .. img/sh15.bmp from the board model.
 //   draw-pictures [IMG_DIR] [--sheet PNG]
 
-#include "board_drawing.h"
+#include "tools/board_drawing.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,14 +24,14 @@ int main(int argc, char** argv) {
     for (int step = 0; step < 16; ++step) {
         const QString path = QStringLiteral("%1/sh%2.bmp").arg(dir).arg(step);
         QFile file(path);
-        const QByteArray bytes = board::bmp8(board::draw_step(step));
+        const QByteArray bytes = qor::board::bmp8(qor::board::draw_step(step));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             file.write(bytes) != bytes.size()) {
             std::fprintf(stderr, "draw-pictures: cannot write %s\n", qPrintable(path));
             return 1;
         }
     }
-    if (!sheet.isEmpty() && !board::contact_sheet().save(sheet, "PNG")) {
+    if (!sheet.isEmpty() && !qor::board::contact_sheet().save(sheet, "PNG")) {
         std::fprintf(stderr, "draw-pictures: cannot write %s\n", qPrintable(sheet));
         return 1;
     }

@@ -39,7 +39,7 @@ bool run_guarded(ErrorSink& sink, const std::function<void()>& fn) {
     } catch (const std::exception& e) {
         sink.show_error(QString::fromUtf8(e.what()));
     } catch (...) {
-        sink.show_error(QStringLiteral("Unknown error"));
+        sink.show_error(kUnknownError);
     }
     return false;
 }

@@ -40,6 +40,9 @@ private:
     QPointer<QMessageBox> box_;
 };
 
+// What is shown for a failure that carries no message.
+inline const QString kUnknownError = QStringLiteral("Unknown error");
+
 // A message as the box shows it: a full stop is added when the last character sorts after ".".
 QString box_text(const QString& message);
 

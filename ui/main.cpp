@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
-#include <QPlainTextEdit>
 
 #include <cstdio>
 
@@ -24,11 +23,8 @@ int main(int argc, char** argv) {
     qor::MessageBoxSink errors;
     errors.set_echo(true);
     qor::TForm1 form(*port.io, errors);
-    qor::Form1 = &form;
     errors.set_parent(&form);
     form.show();
-    form.Memo1->setFocus();
     const int rc = QApplication::exec();
-    qor::Form1 = nullptr;
     return rc;
 }

@@ -12,8 +12,6 @@
 
 namespace qor {
 
-TForm1* Form1 = nullptr;
-
 namespace {
 
 constexpr int kClientWidth = 512;
@@ -85,6 +83,13 @@ TForm1::~TForm1() {
 }
 
 void TForm1::build() {
+    build_controls();
+    connect_handlers();
+    name_controls();
+    build_timers();
+}
+
+void TForm1::build_controls() {
     setWindowTitle(kCaption);
     setFont(window_font());
     QPalette pal = palette();
@@ -105,20 +110,12 @@ void TForm1::build() {
     Edit1 = new QLineEdit(QStringLiteral("888"), this);
     Edit1->setGeometry(32, 120, 33, 21);
     Edit1->setTextMargins(0, 0, 0, 0);
-    // Enter or leaving the box commits the address and drops the undo history, which would
-    // otherwise grow with every key typed into the box for as long as the program runs.
-    connect(Edit1, &QLineEdit::editingFinished, this, [this] {
-        const int cursor = Edit1->cursorPosition();
-        Edit1->setText(Edit1->text());
-        Edit1->setCursorPosition(cursor);
-    });
 
     for (int pin = kLastPin; pin >= kFirstPin; --pin) {
         auto* panel = new ClickPanel(QString::number(pin), this);
         panel->setGeometry(180 + (kLastPin - pin) * 12, 120, 13, 17);
         panel->set_colour(clBtnFace());
-        pins_[pin - kFirstPin] = panel;
-        connect(panel, &ClickPanel::clicked, this, [this, pin] { PanelClick(pin); });
+        pins_[static_cast<std::size_t>(bit_of_pin(pin))] = panel;
     }
     Panel2 = pins_[0];
     Panel3 = pins_[1];
@@ -151,7 +148,18 @@ void TForm1::build() {
     CheckBox1 = new QCheckBox(QStringLiteral("включить шпиндель"), Panel1);
     CheckBox1->setGeometry(84, 220, 137, 17);
     CheckBox1->setAutoFillBackground(true);
+}
 
+void TForm1::connect_handlers() {
+    // Enter or leaving the box commits the address and drops the undo history, which would
+    // otherwise grow with every key typed into the box for as long as the program runs.
+    connect(Edit1, &QLineEdit::editingFinished, this, [this] {
+        const int cursor = Edit1->cursorPosition();
+        Edit1->setText(Edit1->text());
+        Edit1->setCursorPosition(cursor);
+    });
+    for (int pin = kFirstPin; pin <= kLastPin; ++pin)
+        connect(pin_panel(pin), &ClickPanel::clicked, this, [this, pin] { PanelClick(pin); });
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -173,7 +181,9 @@ void TForm1::build() {
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Edit1);
     Memo1->setFocus();
+}
 
+void TForm1::name_controls() {
     const std::pair<QObject*, const char*> names[] = {
         {Memo1, "Memo1"},     {Label1, "Label1"},   {Label2, "Label2"},      {Label3, "Label3"},
         {Label4, "Label4"},   {Label5, "Label5"},   {Label6, "Label6"},      {Edit1, "Edit1"},
@@ -185,7 +195,9 @@ void TForm1::build() {
     for (const auto& [object, name] : names)
         object->setObjectName(QLatin1String(name));
     setObjectName(QStringLiteral("Form1"));
+}
 
+void TForm1::build_timers() {
     // Both timers tick on an absolute grid, so a late tick does not delay the rest of a run.
     Timer1 = new GridTimer(this);
     Timer1->setInterval(1);
@@ -198,11 +210,11 @@ void TForm1::build() {
 }
 
 void TForm1::FormCreate() {
-    navigator_.FormCreate();
+    navigator_.start();
 }
 
 void TForm1::FormDestroy() {
-    navigator_.FormDestroy();
+    navigator_.finish();
 }
 
 void TForm1::handle(const std::function<void()>& fn) {
@@ -215,6 +227,8 @@ void TForm1::tick(const std::function<void()>& fn) {
         mark_port_box(QString());
     } catch (const std::exception& e) {
         mark_port_box(box_text(QString::fromUtf8(e.what())));
+    } catch (...) {
+        mark_port_box(box_text(kUnknownError));
     }
 }
 
@@ -240,40 +254,40 @@ void TForm1::mark_port_box(const QString& message) {
 }
 
 void TForm1::Button1Click() {
-    handle([this] { navigator_.Button1Click(); });
+    handle([this] { navigator_.back(); });
 }
 void TForm1::Button2Click() {
-    handle([this] { navigator_.Button2Click(); });
+    handle([this] { navigator_.next(); });
 }
 void TForm1::Button3Click() {
-    handle([this] { jog_.Button3Click(); });
+    handle([this] { jog_.jog(Axis::X, Direction::Back); });
 }
 void TForm1::Button4Click() {
-    handle([this] { jog_.Button4Click(); });
+    handle([this] { jog_.jog(Axis::X, Direction::Forward); });
 }
 void TForm1::Button5Click() {
-    handle([this] { jog_.Button5Click(); });
+    handle([this] { jog_.jog(Axis::Y, Direction::Back); });
 }
 void TForm1::Button6Click() {
-    handle([this] { jog_.Button6Click(); });
+    handle([this] { jog_.jog(Axis::Y, Direction::Forward); });
 }
 void TForm1::Button7Click() {
-    handle([this] { jog_.Button7Click(); });
+    handle([this] { jog_.jog(Axis::Z, Direction::Back); });
 }
 void TForm1::Button8Click() {
-    handle([this] { jog_.Button8Click(); });
+    handle([this] { jog_.jog(Axis::Z, Direction::Forward); });
 }
 void TForm1::CheckBox1Click() {
-    handle([this] { jog_.CheckBox1Click(CheckBox1->isChecked()); });
+    handle([this] { jog_.set_spindle(CheckBox1->isChecked()); });
 }
 void TForm1::PanelClick(int pin) {
-    handle([this, pin] { monitor_.PanelClick(pin); });
+    handle([this, pin] { monitor_.toggle(pin); });
 }
 void TForm1::Timer1Timer() {
-    tick([this] { jog_.Timer1Timer(); });
+    tick([this] { jog_.tick(); });
 }
 void TForm1::Timer2Timer() {
-    tick([this] { monitor_.Timer2Timer(); });
+    tick([this] { monitor_.poll(); });
 }
 
 void TForm1::set_instructions(const QStringList& lines) {

@@ -62,7 +62,9 @@ public:
     GridTimer* Timer2 = nullptr;
 
     // The panel of LPT pin 2..9.
-    ClickPanel* pin_panel(int pin) const { return pins_[pin - kFirstPin]; }
+    ClickPanel* pin_panel(int pin) const {
+        return pins_[static_cast<std::size_t>(bit_of_pin(pin))];
+    }
 
     // Handlers, each run through the error sink.
     void Button1Click();
@@ -91,6 +93,10 @@ public:
 
 private:
     void build();
+    void build_controls();
+    void connect_handlers();
+    void name_controls();
+    void build_timers();
     void FormCreate();
     void FormDestroy();
     void handle(const std::function<void()>& fn);
@@ -118,9 +124,6 @@ private:
     std::array<ClickPanel*, 8> pins_{};
     QString tick_error_;
 };
-
-// The single main window of the running program.
-extern TForm1* Form1;
 
 // The window's font: Tahoma at 11 pixels where it can be found, a close sans face otherwise.
 QFont window_font();
