@@ -1,4 +1,5 @@
 # Set-up, build and run on a Debian machine. Everything goes into build/.
+# CMAKE_ARGS adds options to the configure step, e.g. CMAKE_ARGS=-DQOR_WERROR=ON.
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 # What building, running and testing need; the fuzz and package targets add their own.
@@ -26,7 +27,7 @@ deps:
 	fi
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

@@ -4,6 +4,7 @@
 //   qor-bench --child    (internal) start the window, report, step 10,000 times, report
 
 #include "port/simulated_board.h"
+#include "tools/rss.h"
 #include "ui/tform1.h"
 
 #include <QApplication>
@@ -56,13 +57,6 @@ double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     const auto i = static_cast<std::size_t>(p / 100.0 * double(v.size() - 1) + 0.5);
     return v[std::min(i, v.size() - 1)];
-}
-
-double rss_kib() {
-    std::ifstream in("/proc/self/statm");
-    long pages = 0, resident = 0;
-    in >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
 }
 
 double cpu_seconds() {

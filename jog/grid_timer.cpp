@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
+#include <string>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -14,7 +16,8 @@ namespace qor {
 GridTimer::GridTimer(QObject* parent) : QObject(parent) {
     fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (fd_ < 0)
-        throw std::runtime_error("timerfd_create failed");
+        throw std::runtime_error(std::string("Cannot create a timer (timerfd_create): ") +
+                                 std::strerror(errno));
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     notifier_->setEnabled(false);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &GridTimer::on_ready);

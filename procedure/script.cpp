@@ -151,8 +151,8 @@ const char* const kText[kLastStep + 1][kLinesPerStep] = {
 } // namespace
 
 void set_txt(TextTable& txt) {
-    for (int n = kFirstStep; n <= kLastStep; ++n)
-        for (int k = 0; k < kLinesPerStep; ++k)
+    for (std::size_t n = kFirstStep; n <= kLastStep; ++n)
+        for (std::size_t k = 0; k < kLinesPerStep; ++k)
             if (kText[n][k] != nullptr)
                 txt[n][k] = QString::fromUtf8(kText[n][k]);
 }
@@ -161,7 +161,7 @@ QStringList step_lines(const TextTable& txt, int n) {
     QStringList lines;
     if (n < 0 || n >= kTableSteps)
         return lines;
-    for (const QString& line : txt[n])
+    for (const QString& line : txt[static_cast<std::size_t>(n)])
         if (!line.isEmpty())
             lines << line;
     return lines;

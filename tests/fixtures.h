@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+#include <unistd.h>
+
 namespace fixtures {
 
 // A small indexed picture whose colour tells which step it belongs to.
@@ -47,10 +50,35 @@ public:
     QString path(int n) const { return dir_.path() + QString("/img/sh%1.bmp").arg(n); }
     void remove_all() { QDir(dir_.path() + "/img").removeRecursively(); }
     void replace(int n, const QByteArray& bytes) { write_file(path(n), bytes); }
+    // Lets other users through the folder, so that a file's own mode decides who may read it.
+    void open_to_others() {
+        QFile::setPermissions(dir_.path(),
+                              QFile::permissions(dir_.path()) | QFile::ReadOther | QFile::ExeOther);
+    }
 
 private:
     QTemporaryDir dir_;
     QString previous_;
+};
+
+// While it lives, files are opened with the rights of the user nobody, as an ordinary user
+// meets them. Tests run as root in CI, and root reads any file whatever its mode.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser() {
+        if (::geteuid() == 0)
+            dropped_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+    }
+    ~AsOrdinaryUser() {
+        if (dropped_ && (::seteuid(0) != 0 || ::setegid(0) != 0))
+            std::abort(); // the rest of the tests would run with the wrong rights
+    }
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+    bool ordinary() const { return ::geteuid() != 0; }
+
+private:
+    bool dropped_ = false;
 };
 
 } // namespace fixtures

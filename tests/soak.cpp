@@ -4,6 +4,7 @@
 //   soak SECONDS [WARMUP_SECONDS]     (run under an X server, see soak.sh)
 
 #include "port/simulated_board.h"
+#include "tools/rss.h"
 #include "ui/error_box.h"
 #include "ui/tform1.h"
 
@@ -25,13 +26,6 @@
 using namespace qor;
 
 namespace {
-
-double rss_kib() {
-    std::ifstream in("/proc/self/statm");
-    long pages = 0, resident = 0;
-    in >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
-}
 
 int open_boxes() {
     int n = 0;

@@ -12,12 +12,17 @@ Q_DECLARE_METATYPE(Outcome)
 
 namespace {
 
-QByteArray bmp_of_format(QImage::Format format, int w = 13, int h = 7) {
+// A picture with no two rows or columns alike, in the given pixel format.
+QImage picture_of_format(QImage::Format format, int w = 13, int h = 7) {
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             image.setPixel(x, y, qRgb(x * 19, y * 37, (x + y) * 11));
-    return fixtures::bmp_bytes(image.convertToFormat(format));
+    return image.convertToFormat(format);
+}
+
+QByteArray bmp_of_format(QImage::Format format, int w = 13, int h = 7) {
+    return fixtures::bmp_bytes(picture_of_format(format, w, h));
 }
 
 void put32(QByteArray& b, int at, quint32 v) {
@@ -25,7 +30,8 @@ void put32(QByteArray& b, int at, quint32 v) {
         b[at + i] = char((v >> (8 * i)) & 0xFF);
 }
 
-// An 8-bit run-length file: 4 x 2 pixels in runs, declared data size 8 bytes.
+// An 8-bit run-length file: 4 x 2 pixels in runs, declared data size 8 bytes. Rows are
+// stored bottom up: the bottom row is grey 7, the top row grey 9.
 QByteArray rle8() {
     QByteArray b(14 + 40 + 256 * 4, '\0');
     b[0] = 'B';
@@ -62,60 +68,73 @@ private slots:
 void TestBitmap::decode_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QImage>("picture"); // what a picture must decode to, pixel for pixel
 
     const QByteArray rgb24 = bmp_of_format(QImage::Format_RGB888);
     const QByteArray indexed = bmp_of_format(QImage::Format_Indexed8);
     const QByteArray mono = bmp_of_format(QImage::Format_Mono, 33, 3);
     const QByteArray argb = bmp_of_format(QImage::Format_ARGB32);
 
-    QTest::newRow("24-bit") << rgb24 << Outcome::Picture;
-    QTest::newRow("8-bit indexed") << indexed << Outcome::Picture;
-    QTest::newRow("1-bit") << mono << Outcome::Picture;
-    QTest::newRow("32-bit") << argb << Outcome::Picture;
-    QTest::newRow("8-bit run-length") << rle8() << Outcome::Picture;
-    QTest::newRow("empty") << QByteArray() << Outcome::Empty;
+    QImage grey(4, 2, QImage::Format_RGB32);
+    grey.fill(qRgb(9, 9, 9));
+    for (int x = 0; x < 4; ++x)
+        grey.setPixel(x, 1, qRgb(7, 7, 7));
+    QTest::newRow("24-bit") << rgb24 << Outcome::Picture
+                            << picture_of_format(QImage::Format_RGB888);
+    QTest::newRow("8-bit indexed")
+        << indexed << Outcome::Picture << picture_of_format(QImage::Format_Indexed8);
+    QTest::newRow("1-bit") << mono << Outcome::Picture
+                           << picture_of_format(QImage::Format_Mono, 33, 3);
+    QTest::newRow("32-bit") << argb << Outcome::Picture << picture_of_format(QImage::Format_ARGB32);
+    QTest::newRow("8-bit run-length") << rle8() << Outcome::Picture << grey;
+    QTest::newRow("empty") << QByteArray() << Outcome::Empty << QImage();
 
-    QTest::newRow("cut in file header") << rgb24.left(9) << Outcome::ReadError;
-    QTest::newRow("cut before header size") << rgb24.left(16) << Outcome::ReadError;
-    QTest::newRow("cut in info header") << rgb24.left(30) << Outcome::ReadError;
-    QTest::newRow("cut in palette") << indexed.left(54 + 100) << Outcome::ReadError;
-    QTest::newRow("cut in pixels, 24-bit") << rgb24.left(rgb24.size() - 1) << Outcome::ReadError;
-    QTest::newRow("cut in pixels, 8-bit") << indexed.left(indexed.size() - 5) << Outcome::ReadError;
-    QTest::newRow("cut in run-length data") << rle8().left(rle8().size() - 1) << Outcome::ReadError;
+    QTest::newRow("cut in file header") << rgb24.left(9) << Outcome::ReadError << QImage();
+    QTest::newRow("cut before header size") << rgb24.left(16) << Outcome::ReadError << QImage();
+    QTest::newRow("cut in info header") << rgb24.left(30) << Outcome::ReadError << QImage();
+    QTest::newRow("cut in palette") << indexed.left(54 + 100) << Outcome::ReadError << QImage();
+    QTest::newRow("cut in pixels, 24-bit")
+        << rgb24.left(rgb24.size() - 1) << Outcome::ReadError << QImage();
+    QTest::newRow("cut in pixels, 8-bit")
+        << indexed.left(indexed.size() - 5) << Outcome::ReadError << QImage();
+    QTest::newRow("cut in run-length data")
+        << rle8().left(rle8().size() - 1) << Outcome::ReadError << QImage();
 
-    QTest::newRow("text file") << QByteArray("this is not a picture at all\n") << Outcome::Invalid;
-    QTest::newRow("short text file") << QByteArray("hello") << Outcome::ReadError;
+    QTest::newRow("text file") << QByteArray("this is not a picture at all\n") << Outcome::Invalid
+                               << QImage();
+    QTest::newRow("short text file") << QByteArray("hello") << Outcome::ReadError << QImage();
     QByteArray png;
     {
         QBuffer buf(&png);
         buf.open(QIODevice::WriteOnly);
         QImage(4, 4, QImage::Format_RGB32).save(&buf, "PNG");
     }
-    QTest::newRow("png") << png << Outcome::Invalid;
+    QTest::newRow("png") << png << Outcome::Invalid << QImage();
     QByteArray bad_header = rgb24;
     put32(bad_header, 14, 41);
-    QTest::newRow("unknown header size") << bad_header << Outcome::Invalid;
+    QTest::newRow("unknown header size") << bad_header << Outcome::Invalid << QImage();
     QByteArray bad_bits = rgb24;
     bad_bits[28] = 7;
-    QTest::newRow("7 bits per pixel") << bad_bits << Outcome::Invalid;
+    QTest::newRow("7 bits per pixel") << bad_bits << Outcome::Invalid << QImage();
     QByteArray zero_width = rgb24;
     put32(zero_width, 18, 0);
-    QTest::newRow("zero width") << zero_width << Outcome::Invalid;
+    QTest::newRow("zero width") << zero_width << Outcome::Invalid << QImage();
     QByteArray huge = rgb24;
     put32(huge, 18, 1000000);
     put32(huge, 22, 1000000);
-    QTest::newRow("huge size, little data") << huge << Outcome::Invalid;
+    QTest::newRow("huge size, little data") << huge << Outcome::Invalid << QImage();
     QByteArray wide = rgb24;
     put32(wide, 18, 4000);
-    QTest::newRow("wider than its data") << wide << Outcome::ReadError;
+    QTest::newRow("wider than its data") << wide << Outcome::ReadError << QImage();
     QByteArray bad_compression = rgb24;
     put32(bad_compression, 30, 1);
-    QTest::newRow("run-length on 24 bits") << bad_compression << Outcome::Invalid;
+    QTest::newRow("run-length on 24 bits") << bad_compression << Outcome::Invalid << QImage();
 }
 
 void TestBitmap::decode() {
     QFETCH(QByteArray, bytes);
     QFETCH(Outcome, outcome);
+    QFETCH(QImage, picture);
     Outcome got = Outcome::Picture;
     QImage image;
     try {
@@ -132,6 +151,8 @@ void TestBitmap::decode() {
     if (outcome == Outcome::Picture) {
         QVERIFY(image.width() > 0 && image.height() > 0);
         QVERIFY(qint64(image.width()) * image.height() <= qint64(bytes.size()) * 8 * 255);
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB32),
+                 picture.convertToFormat(QImage::Format_RGB32));
     }
 }
 
@@ -153,13 +174,14 @@ void TestBitmap::directory_cannot_be_opened() {
 }
 
 void TestBitmap::unreadable_file() {
-    if (::geteuid() == 0)
-        QSKIP("root reads files whatever their mode");
     QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther);
     const QString path = dir.path() + "/sh5.bmp";
     fixtures::write_file(path, bmp_of_format(QImage::Format_RGB888));
     QFile::setPermissions(path, QFileDevice::Permissions());
     try {
+        fixtures::AsOrdinaryUser user;
+        QVERIFY(user.ordinary());
         load_bitmap(path);
         QFAIL("read a file without read permission");
     } catch (const FileOpenError& e) {

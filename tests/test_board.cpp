@@ -85,7 +85,7 @@ void TestBoard::jog_moves_only_its_motor() {
     run_jog();
     // One more forward step first, then 66 back.
     QCOMPARE(state().motors[0].position, 3 + 66 + 1 - 66);
-    for (int axis : {1, 2}) {
+    for (std::size_t axis : {std::size_t{1}, std::size_t{2}}) {
         QCOMPARE(state().motors[axis].position, before.motors[axis].position);
         QCOMPARE(state().motors[axis].coil, 0);
     }

@@ -7,6 +7,7 @@
 #include "ui/tform1.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -380,18 +381,33 @@ void TestForm::error_box_looks_right() {
     int ticks = 0;
     connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(5);
-    QTimer::singleShot(200, [&] {
+    // Looks for the active box from 200 ms on; should it never become active, the watchdog
+    // closes whatever box is open, so that the test fails at once instead of hanging.
+    QElapsedTimer open_for;
+    open_for.start();
+    bool gave_up = false;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
         auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!mb)
+        if (!mb && open_for.elapsed() > 5000) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* other = qobject_cast<QMessageBox*>(w); other && other->isVisible())
+                    other->reject();
+            gave_up = true;
+        }
+        if (!mb || open_for.elapsed() < 200)
             return;
         title = mb->windowTitle();
         text = mb->text();
         icon = mb->icon();
-        buttons = mb->buttons().size();
+        buttons = int(mb->buttons().size());
         timers_ran = ticks > 5;
         mb->accept();
     });
+    closer.start(20);
     box.show_error("Bitmap image is not valid");
+    closer.stop();
+    QVERIFY2(!gave_up, "the error box never became the active modal window");
     QCOMPARE(title, "тест QOR-cnc");
     QCOMPARE(text, "Bitmap image is not valid.");
     QCOMPARE(icon, QMessageBox::Critical);
@@ -437,8 +453,6 @@ void TestForm::picture_folder_faults_data() {
 void TestForm::picture_folder_faults() {
     QFETCH(QString, fault);
     QFETCH(QString, message);
-    if (fault == "unreadable" && ::geteuid() == 0)
-        QSKIP("root reads files whatever their mode");
     goto_step(2);
     const QRgb before = form->Image1->picture().pixel(0, 0);
     const QString path = folder->path(3);
@@ -455,8 +469,13 @@ void TestForm::picture_folder_faults() {
         QVERIFY(QFile::remove(path) && QDir().mkdir(path));
     else if (fault == "unreadable")
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    folder->open_to_others();
     io->clear_log();
-    form->Button2Click();
+    {
+        fixtures::AsOrdinaryUser user;
+        QVERIFY(user.ordinary());
+        form->Button2Click();
+    }
     QCOMPARE(form->Label2->text(), "3");
     QCOMPARE(form->Memo1->toPlainText().split('\n').size(), 5);
     if (message.isEmpty()) {

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 using namespace qor;
 
 class TestGridTimer : public QObject {
@@ -11,6 +13,7 @@ private slots:
     void ticks_until_stopped();
     void late_loop_gets_one_tick_not_a_burst();
     void restart_moves_the_grid();
+    void no_timer_left();
 };
 
 void TestGridTimer::ticks_until_stopped() {
@@ -44,16 +47,46 @@ void TestGridTimer::late_loop_gets_one_tick_not_a_burst() {
     t.stop();
 }
 
+// A restart re-arms the timer: the first tick comes a whole interval after it, not where
+// the old grid would have put it.
 void TestGridTimer::restart_moves_the_grid() {
     GridTimer t;
-    t.setInterval(10);
+    t.setInterval(100);
+    QElapsedTimer since_restart;
+    qint64 first_tick = -1;
+    connect(&t, &GridTimer::timeout, [&] {
+        if (first_tick < 0)
+            first_tick = since_restart.elapsed();
+    });
     t.start();
     const qint64 first = t.origin_ns();
-    QTest::qWait(2);
+    QTest::qWait(60);
+    QCOMPARE(first_tick, -1);
+    since_restart.start();
     t.start();
     QVERIFY(t.origin_ns() > first);
+    QTRY_VERIFY_WITH_TIMEOUT(first_tick >= 0, 5000);
+    QVERIFY2(first_tick >= 95,
+             qPrintable(QString("first tick %1 ms after the restart").arg(first_tick)));
     t.stop();
     QVERIFY(!t.isActive());
+}
+
+// Without a timer the program cannot run; the failure says why instead of aborting.
+void TestGridTimer::no_timer_left() {
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &none), 0);
+    QString message;
+    try {
+        GridTimer t;
+    } catch (const std::exception& e) {
+        message = e.what();
+    }
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    QCOMPARE(message, "Cannot create a timer (timerfd_create): Too many open files");
 }
 
 QTEST_GUILESS_MAIN(TestGridTimer)

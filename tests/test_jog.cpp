@@ -36,7 +36,7 @@ struct Rig {
     Bytes writes() const { return io.writes_to(0x378); }
 };
 
-Bytes slice(const Bytes& b, std::size_t from, std::size_t count) {
+Bytes slice(const Bytes& b, std::ptrdiff_t from, std::ptrdiff_t count) {
     return Bytes(b.begin() + from, b.begin() + from + count);
 }
 

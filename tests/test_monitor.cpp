@@ -11,14 +11,14 @@ namespace {
 class FakeIndicators : public Indicators {
 public:
     void set_value_caption(int value) override { caption = QString::number(value); }
-    void set_pin_red(int pin, bool on) override { red[pin - kFirstPin] = on; }
-    bool pin_red(int pin) const override { return red[pin - kFirstPin]; }
+    void set_pin_red(int pin, bool on) override { red[std::size_t(bit_of_pin(pin))] = on; }
+    bool pin_red(int pin) const override { return red[std::size_t(bit_of_pin(pin))]; }
 
     // Red pins as a string, Panel9 first, as the row reads: "9.7.......".
     QString row() const {
         QString s;
         for (int pin = kLastPin; pin >= kFirstPin; --pin)
-            s += red[pin - kFirstPin] ? QString::number(pin) : QString(".");
+            s += red[std::size_t(bit_of_pin(pin))] ? QString::number(pin) : QString(".");
         return s;
     }
 

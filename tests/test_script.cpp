@@ -27,22 +27,23 @@ void TestScript::steps_data() {
     QTest::addColumn<int>("lines");
     QTest::addColumn<Bytes>("writes");
     QTest::addColumn<bool>("jog");
-    QTest::newRow("0 intro") << 0 << 4 << Bytes{0} << false;
-    QTest::newRow("1 bit 0") << 1 << 5 << Bytes{1} << false;
-    QTest::newRow("2 bit 1") << 2 << 5 << Bytes{2} << false;
-    QTest::newRow("3 bit 2") << 3 << 5 << Bytes{4} << false;
-    QTest::newRow("4 bit 3") << 4 << 4 << Bytes{8} << false;
-    QTest::newRow("5 X enable") << 5 << 4 << Bytes{16} << false;
-    QTest::newRow("6 Y enable") << 6 << 4 << Bytes{32} << false;
-    QTest::newRow("7 Z enable") << 7 << 4 << Bytes{64} << false;
-    QTest::newRow("8 spindle") << 8 << 6 << Bytes{128} << false;
-    QTest::newRow("9 spindle off") << 9 << 5 << Bytes{0} << false;
-    QTest::newRow("10 latch 0001") << 10 << 8 << Bytes{0x71, 0} << false;
-    QTest::newRow("11 latch 0010") << 11 << 8 << Bytes{0x72, 0} << false;
-    QTest::newRow("12 latch 0100") << 12 << 8 << Bytes{0x74, 0} << false;
-    QTest::newRow("13 latch 1000") << 13 << 8 << Bytes{0x78, 0} << false;
-    QTest::newRow("14 latch 0000") << 14 << 7 << Bytes{0x70, 0} << false;
-    QTest::newRow("15 motors") << 15 << 5 << Bytes{} << true;
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("0 intro") << 0 << 4 << Bytes{0} << false << "img/sh0.bmp";
+    QTest::newRow("1 bit 0") << 1 << 5 << Bytes{1} << false << "img/sh1.bmp";
+    QTest::newRow("2 bit 1") << 2 << 5 << Bytes{2} << false << "img/sh2.bmp";
+    QTest::newRow("3 bit 2") << 3 << 5 << Bytes{4} << false << "img/sh3.bmp";
+    QTest::newRow("4 bit 3") << 4 << 4 << Bytes{8} << false << "img/sh4.bmp";
+    QTest::newRow("5 X enable") << 5 << 4 << Bytes{16} << false << "img/sh5.bmp";
+    QTest::newRow("6 Y enable") << 6 << 4 << Bytes{32} << false << "img/sh6.bmp";
+    QTest::newRow("7 Z enable") << 7 << 4 << Bytes{64} << false << "img/sh7.bmp";
+    QTest::newRow("8 spindle") << 8 << 6 << Bytes{128} << false << "img/sh8.bmp";
+    QTest::newRow("9 spindle off") << 9 << 5 << Bytes{0} << false << "img/sh9.bmp";
+    QTest::newRow("10 latch 0001") << 10 << 8 << Bytes{0x71, 0} << false << "img/sh10.bmp";
+    QTest::newRow("11 latch 0010") << 11 << 8 << Bytes{0x72, 0} << false << "img/sh11.bmp";
+    QTest::newRow("12 latch 0100") << 12 << 8 << Bytes{0x74, 0} << false << "img/sh12.bmp";
+    QTest::newRow("13 latch 1000") << 13 << 8 << Bytes{0x78, 0} << false << "img/sh13.bmp";
+    QTest::newRow("14 latch 0000") << 14 << 7 << Bytes{0x70, 0} << false << "img/sh14.bmp";
+    QTest::newRow("15 motors") << 15 << 5 << Bytes{} << true << "img/sh15.bmp";
 }
 
 void TestScript::steps() {
@@ -50,10 +51,11 @@ void TestScript::steps() {
     QFETCH(int, lines);
     QFETCH(Bytes, writes);
     QFETCH(bool, jog);
+    QFETCH(QString, picture);
     QCOMPARE(step_lines(txt, step).size(), lines);
     QVERIFY(port_writes(step) == writes);
     QCOMPARE(jog_shown(step), jog);
-    QCOMPARE(picture_name(step), QString("img/sh%1.bmp").arg(step));
+    QCOMPARE(picture_name(step), picture);
 }
 
 void TestScript::no_blank_lines_shown() {
@@ -109,7 +111,7 @@ void TestScript::exact_lines() {
 }
 
 void TestScript::unused_steps_stay_empty() {
-    for (int n = kLastStep + 1; n < kTableSteps; ++n)
+    for (std::size_t n = kLastStep + 1; n < kTableSteps; ++n)
         for (const QString& line : txt[n])
             QVERIFY(line.isEmpty());
 }
