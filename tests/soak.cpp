@@ -1,6 +1,9 @@
 // Drives the real window with random clicks and keystrokes for a while and checks that it
 // holds up: never more than one error box open, no growth in resident memory after the
 // warm-up, and at the end, with a good port box, the panels show the simulated port's byte.
+// Memory is sampled every few seconds after the warm-up; a run of ten minutes or more is
+// judged by the growth rate of the fitted line (at most 256 KiB an hour), a shorter one by
+// its growth from warm-up to end.
 //   soak SECONDS [WARMUP_SECONDS]     (run under an X server, see soak.sh)
 
 #include "port/simulated_board.h"
@@ -20,8 +23,8 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <fstream>
-#include <unistd.h>
+#include <malloc.h>
+#include <vector>
 
 using namespace qor;
 
@@ -61,6 +64,9 @@ int main(int argc, char** argv) {
     QObject::connect(form.Timer1, &GridTimer::timeout, [&] { ++jog_ticks; });
     int max_open = 0;
     double rss_warm = 0;
+    RssParts parts_warm;
+    std::vector<Sample> samples;
+    qint64 next_sample = 0;
     bool done = false;
     qint64 next_report = 0;
     QElapsedTimer clock;
@@ -82,12 +88,23 @@ int main(int argc, char** argv) {
     QObject::connect(&driver, &QTimer::timeout, [&] {
         if (QApplication::activeModalWidget())
             return;
-        if (rss_warm == 0 && clock.elapsed() > warmup * 1000)
+        if (rss_warm == 0 && clock.elapsed() > warmup * 1000) {
             rss_warm = rss_kib();
+            parts_warm = rss_parts();
+            next_sample = clock.elapsed();
+        }
+        if (rss_warm != 0 && clock.elapsed() >= next_sample) {
+            samples.push_back({double(clock.elapsed()) / 1000, rss_kib()});
+            next_sample += 5000;
+        }
         // A line every tenth of the run, to see whether memory levels off.
         if (clock.elapsed() > next_report) {
-            std::fprintf(stderr, "soak: %5.0f s  %ld actions  resident %.0f KiB\n",
-                         double(clock.elapsed()) / 1000, actions, rss_kib());
+            const RssParts now = rss_parts();
+            std::fprintf(stderr,
+                         "soak: %5.0f s  %ld actions  resident %.0f KiB (anonymous %.0f, file "
+                         "%.0f, shared %.0f)\n",
+                         double(clock.elapsed()) / 1000, actions, rss_kib(), now.anon, now.file,
+                         now.shmem);
             next_report += seconds * 100;
         }
         if (clock.elapsed() > seconds * 1000) {
@@ -123,6 +140,12 @@ int main(int argc, char** argv) {
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double rss_end = rss_kib();
+    const RssParts parts_end = rss_parts();
+    const double per_hour = growth_per_hour(samples);
+    const double span = samples.empty() ? 0 : samples.back().seconds - samples.front().seconds;
+    // What the allocator keeps of freed memory, given back here to tell it from live memory.
+    malloc_trim(0);
+    const RssParts parts_trimmed = rss_parts();
 
     // Settle: a good box, any jog run ended, then a few polls.
     form.Edit1->setText("888");
@@ -150,6 +173,11 @@ int main(int argc, char** argv) {
                 "%s, port holds %d\n",
                 actions, seconds, jog_ticks, boxes_shown, max_open, rss_warm, rss_end, growth,
                 shown, qPrintable(form.Label5->text()), port);
+    std::printf("soak: growth %+.0f KiB per hour (least squares over %zu samples, %.0f s); "
+                "anonymous %.0f -> %.0f KiB (%.0f after malloc_trim), file %.0f -> %.0f KiB, "
+                "shared %.0f -> %.0f KiB\n",
+                per_hour, samples.size(), span, parts_warm.anon, parts_end.anon, parts_trimmed.anon,
+                parts_warm.file, parts_end.file, parts_warm.shmem, parts_end.shmem);
     bool ok = true;
     auto check = [&](bool good, const char* what) {
         if (!good) {
@@ -162,7 +190,10 @@ int main(int argc, char** argv) {
     // AddressSanitizer keeps freed memory in quarantine; resident size says nothing here.
     std::printf("soak: memory not judged under AddressSanitizer\n");
 #else
-    check(growth < 1024, "resident memory grew by 1 MB or more after the warm-up");
+    if (span >= 600)
+        check(per_hour <= 256, "resident memory grows by more than 256 KiB an hour");
+    else
+        check(growth < 1024, "resident memory grew by 1 MB or more after the warm-up");
 #endif
     check(shown == port && form.Label5->text() == QString::number(port),
           "the panels do not show the port's byte");
