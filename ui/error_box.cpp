@@ -1,6 +1,8 @@
 #include "ui/error_box.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QWindow>
 
 #include <cstdio>
 #include <exception>
@@ -30,6 +32,12 @@ void MessageBoxSink::show_error(const QString& message) {
     if (echo_)
         std::fprintf(stderr, "test-qor-cnc: %s\n", qUtf8Printable(box_->text()));
     box_->exec();
+    // Each time the box becomes the active window, Qt connects its window's focus signal to
+    // the application, and a box that is shown and closed quickly can lose focus without the
+    // matching disconnect (Qt 6.4 under X11). The connections would pile up on the one box
+    // for as long as the program runs; the box is hidden now, so none of them is needed.
+    if (box_ && box_->windowHandle())
+        QObject::disconnect(box_->windowHandle(), &QWindow::focusObjectChanged, qApp, nullptr);
 }
 
 bool run_guarded(ErrorSink& sink, const std::function<void()>& fn) {
