@@ -6,7 +6,7 @@ JOBS    ?= $(shell nproc)
 PACKAGES := cmake make g++ qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wine fonts-dejavu-core \
             libbenchmark-dev xvfb xdotool desktop-file-utils
 FUZZ_PACKAGES := clang libclang-rt-14-dev
-PACKAGE_PACKAGES := dpkg-dev lintian
+PACKAGE_PACKAGES := dpkg-dev lintian appstream
 HW_PACKAGES := qemu-system-x86 busybox-static cpio
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

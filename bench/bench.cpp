@@ -298,6 +298,13 @@ int main(int argc, char** argv) {
             fmt("%.2f %% of a core", idle_cpu()));
         empty.stop();
         form.Timer2->start();
+        // Minimized, the window stops its own poll; restored, it polls again.
+        form.showMinimized();
+        const double minimized = idle_cpu();
+        const bool stopped = !form.Timer2->isActive();
+        form.showNormal();
+        row("idle CPU, window minimized", fmt("%.2f %% of a core", minimized), "poll stopped",
+            stopped && form.Timer2->isActive());
     }
 
     // Step entry and port calls.

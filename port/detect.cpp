@@ -65,7 +65,55 @@ void from_ioports(const fs::path& file, std::map<int, int>& found) {
     }
 }
 
+std::vector<std::string> names_in(const fs::path& dir, std::string_view prefix) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string first_line(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
 } // namespace
+
+std::vector<std::string> detect_usb_printers(const std::string& root) {
+    auto names = names_in(fs::path(root) / "sys/class/usbmisc", "lp");
+    if (names.empty())
+        names = names_in(fs::path(root) / "dev/usb", "lp");
+    for (auto& name : names)
+        name = "/dev/usb/" + name;
+    return names;
+}
+
+std::vector<std::string> detect_port_devices(const std::string& root) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::path(root) / "sys/bus/pnp/devices", ec)) {
+        // One id per line; a device may have several.
+        std::ifstream in(entry.path() / "id");
+        std::string id;
+        while (std::getline(in, id))
+            if (id == "PNP0400" || id == "PNP0401") {
+                found.push_back("PnP " + entry.path().filename().string());
+                break;
+            }
+    }
+    for (const auto& entry : fs::directory_iterator(fs::path(root) / "sys/bus/pci/devices", ec))
+        if (first_line(entry.path() / "class").rfind("0x0701", 0) == 0)
+            found.push_back("PCI " + entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
 
 std::vector<ParallelPort> detect_ports(const std::string& root) {
     std::map<int, int> found;

@@ -7,12 +7,56 @@
 #include <cstdio>
 
 namespace qor {
+namespace {
 
-PortChoice choose_port_io(const std::string& root) {
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& item : items)
+        out += (out.empty() ? "" : ", ") + item;
+    return out;
+}
+
+PortChoice simulated(std::string description, std::string why) {
+    return {std::make_unique<SimulatedBoard>(), std::move(description),
+            "Плата не подключена: " + why + "\nБайты идут на имитацию платы."};
+}
+
+} // namespace
+
+PortChoice choose_port_io(const std::string& root, bool simulate) {
+    if (simulate)
+        return simulated("--simulate: running on a simulated board; the machine's parallel ports "
+                         "are left alone",
+                         "программа запущена с --simulate,\nпараллельные порты компьютера не "
+                         "затрагиваются.");
     auto ports = detect_ports(root);
-    if (ports.empty())
-        return {std::make_unique<SimulatedBoard>(),
-                "no parallel port found: running on a simulated board"};
+    if (ports.empty()) {
+        if (const auto devices = detect_port_devices(root); !devices.empty())
+            return simulated(
+                "no parallel port driver loaded: running on a simulated board. The machine has "
+                "a parallel port (" +
+                    joined(devices) +
+                    ") that no driver has taken: load the drivers with 'sudo modprobe "
+                    "parport_pc ppdev', and at every start with the two lines parport_pc and "
+                    "ppdev in a file in /etc/modules-load.d/, such as "
+                    "/etc/modules-load.d/parport.conf",
+                "параллельный порт есть (" + joined(devices) +
+                    "),\nно его драйвер не загружен. Загрузите его командой\n«sudo modprobe "
+                    "parport_pc ppdev»; чтобы он загружался при каждом запуске,\nзапишите "
+                    "строки parport_pc и ppdev в файл /etc/modules-load.d/parport.conf.");
+        if (const auto cables = detect_usb_printers(root); !cables.empty())
+            return simulated(
+                "no parallel port found: running on a simulated board. " + joined(cables) +
+                    " is a USB printer cable: it cannot set the eight data lines at will, so it "
+                    "cannot drive this board; a parallel port on the mainboard or a PCI, PCIe or "
+                    "ExpressCard parallel card can",
+                "найден только USB-кабель принтера (" + joined(cables) +
+                    "),\nа он не может выставлять линии данных по отдельности и не годится "
+                    "для этой платы.\nНужен параллельный порт на материнской плате или плата "
+                    "LPT (PCI, PCIe, ExpressCard).");
+        return simulated("no parallel port found: running on a simulated board",
+                         "в компьютере нет параллельного порта.");
+    }
     std::string line = "parallel ports:";
     for (std::size_t i = 0; i < ports.size(); ++i) {
         char buf[64];
@@ -22,7 +66,7 @@ PortChoice choose_port_io(const std::string& root) {
         line += buf;
     }
     line += "; any other address is not connected";
-    return {std::make_unique<HardwarePorts>(std::move(ports), real_system_calls()), line};
+    return {std::make_unique<HardwarePorts>(std::move(ports), real_system_calls()), line, {}};
 }
 
 } // namespace qor

@@ -8,12 +8,17 @@
 namespace qor {
 
 // The port layer the program runs on: the machine's parallel ports where it has any, the
-// simulated board where it has none. description is the one line that says which.
+// simulated board where it has none or where the user asked for it.
 struct PortChoice {
     std::unique_ptr<PortIo> io;
+    // The start-up line: how the program reaches the port, and what to do where it cannot.
     std::string description;
+    // Empty on a real port. On the simulated board, the same at greater length for the
+    // window, in the window's language.
+    std::string simulated;
 };
 
-PortChoice choose_port_io(const std::string& root = "/");
+// simulate: run on the simulated board even where real ports exist.
+PortChoice choose_port_io(const std::string& root = "/", bool simulate = false);
 
 } // namespace qor

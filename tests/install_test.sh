@@ -43,8 +43,8 @@ read -r -t 20 display <"$fifo" || fail "Xvfb did not start"
 rm -f "$fifo"
 export DISPLAY=:$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$stage}
 
-start_in() { # folder -> sets app, writes stderr to $stage/err
-    (cd "$1" && exec "$root/bin/test-qor-cnc" 2>"$stage/err") &
+start_in() { # folder [program] -> sets app, writes stderr to $stage/err
+    (cd "$1" && exec "${2:-$root/bin/test-qor-cnc}" 2>"$stage/err") &
     app=$!
     for _ in $(seq 50); do
         xdotool search --onlyvisible --pid "$app" >/dev/null 2>&1 && return 0
@@ -59,16 +59,49 @@ error_box_shown() {
     done
     return 1
 }
+stop_app() {
+    kill "$app"; wait "$app" 2>/dev/null || true; app=
+}
+pictures_from() { # folder: the start-up line names it
+    grep -qF "test-qor-cnc: step pictures from $1" "$stage/err" ||
+        fail "pictures not from $1: $(cat "$stage/err")"
+}
 
 start_in "$stage$workdir"
 ! error_box_shown || fail "the installed program shows an error box at step 0"
 kill -0 "$app" 2>/dev/null || fail "the installed program died"
 grep -q -e 'simulated board' -e 'parallel ports' "$stage/err" || fail "no start-up line on stderr"
-kill "$app"; wait "$app" 2>/dev/null || true; app=
+pictures_from "$root/share/test-qor-cnc/img (the current folder)"
+stop_app
 
-# The same check must see the box when the pictures are not there.
-start_in "$stage"
-error_box_shown || fail "no error box without pictures: the check above proves nothing"
+# From a folder without pictures the installed program finds its own, and so does the one in
+# the build folder.
+mkdir -p "$stage/empty"
+start_in "$stage/empty"
+! error_box_shown || fail "the installed program started elsewhere shows an error box"
+pictures_from "$(cd "$root/share/test-qor-cnc" && pwd -P)/img"
+stop_app
+start_in "$stage/empty" "$build/test-qor-cnc"
+! error_box_shown || fail "the built program started elsewhere shows an error box"
+src=$(cd "$(dirname "$0")/.." && pwd -P)
+pictures_from "$src/img"
+stop_app
 
-echo "install_test: installed layout, menu entry and start from $workdir are fine"
+# A folder with its own pictures keeps them.
+mkdir -p "$stage/own"
+cp -r "$root/share/test-qor-cnc/img" "$stage/own/"
+start_in "$stage/own"
+pictures_from "$stage/own/img (the current folder)"
+stop_app
+
+# A copy of the program with no data folder of its own: the pictures are missing, and the
+# same check must see the box, or the checks above prove nothing.
+mkdir -p "$stage/lone/bin"
+cp "$root/bin/test-qor-cnc" "$stage/lone/bin/"
+start_in "$stage/empty" "$stage/lone/bin/test-qor-cnc"
+error_box_shown || fail "no error box without pictures: the checks above prove nothing"
+grep -qF "no img/ folder here or in the program's data folder" "$stage/err" ||
+    fail "the start-up line does not say the pictures are missing"
+
+echo "install_test: installed layout, menu entry, start from $workdir and from other folders are fine"
 echo "1 passed, 0 failed"

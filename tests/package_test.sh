@@ -8,6 +8,7 @@ contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
 want=(./usr/bin/test-qor-cnc ./usr/share/applications/test-qor-cnc.desktop
       ./usr/share/icons/hicolor/32x32/apps/test-qor-cnc.png
       ./usr/share/icons/hicolor/128x128/apps/test-qor-cnc.png
+      ./usr/share/metainfo/io.github.test_qor_cnc.test_qor_cnc.metainfo.xml
       ./usr/share/man/man1/test-qor-cnc.1.gz ./usr/share/doc/test-qor-cnc/copyright ./usr/share/doc/test-qor-cnc/changelog.gz)
 for n in $(seq 0 15); do want+=("./usr/share/test-qor-cnc/img/sh$n.bmp"); done
 for f in "${want[@]}"; do
@@ -18,6 +19,12 @@ grep -q 'libqt6widgets6' <<<"$depends" || fail "no Qt widgets runtime in Depends
 grep -q 'libc6' <<<"$depends" || fail "no libc in Depends: $depends"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/test-qor-cnc.desktop |
     grep -qx 'Path=/usr/share/test-qor-cnc' || fail "menu entry does not work in /usr/share/test-qor-cnc"
+# The software-centre metadata, under its own name, as the validator checks names too.
+meta=$(mktemp -d)
+dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$meta" ./usr/share/metainfo
+appstreamcli validate --no-net --pedantic "$meta"/usr/share/metainfo/*.metainfo.xml ||
+    { rm -rf "$meta"; fail "the AppStream metadata does not validate"; }
+rm -rf "$meta"
 lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
 echo "package_test: $(basename "$deb"): ${#want[@]} files, Depends: $depends"
 echo "1 passed, 0 failed"

@@ -13,7 +13,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <unistd.h>
@@ -58,6 +60,9 @@ private slots:
     void broken_box_marks_instead_of_boxes();
     void click_with_broken_box_shows_one_error();
     void port_held_by_another_program();
+    void double_click_flips_a_line_once();
+    void simulated_board_says_so();
+    void no_polling_while_minimized();
     void port_box_commits_on_enter();
     void main_icon();
     void full_stop_rule_data();
@@ -295,6 +300,70 @@ void TestForm::port_held_by_another_program() {
     QVERIFY(second.tick_error().isEmpty());
     QVERIFY(ports.access(0x378) == HardwarePorts::Access::Ppdev);
     QCOMPARE(second.Label5->text(), "90");
+}
+
+// Two presses in quick succession through the window system, as a mouse makes them: Qt makes
+// the second a double-click, which is not a second click on a pin panel.
+void TestForm::double_click_flips_a_line_once() {
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QWindow* window = form->windowHandle();
+    const QPoint at = form->Panel4->mapTo(form.get(), form->Panel4->rect().center());
+    form->Timer2Timer();
+    QCOMPARE(io->value_at(0x378), 0);
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+    form->Timer2Timer();
+    QCOMPARE(io->value_at(0x378), 4);
+    QVERIFY(form->Panel4->colour() == TForm1::clRed());
+    // A click well after that is a click again.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    QCOMPARE(io->value_at(0x378), 0);
+    // Buttons count every press.
+    goto_step(2);
+    const QPoint next = form->Button2->mapTo(form.get(), form->Button2->rect().center());
+    QTest::mouseDClick(window, Qt::LeftButton, {}, next);
+    QCOMPARE(form->procedure().step_no(), 4);
+}
+
+// On the simulated board the title says so; a tick failure takes the title's place while it
+// lasts, and the note comes back when it clears.
+void TestForm::simulated_board_says_so() {
+    QCOMPARE(form->windowTitle(), "test-qor-cnc");
+    QVERIFY(form->Edit1->toolTip().isEmpty());
+    const QString why = "Плата не подключена: в компьютере нет параллельного порта.\nБайты "
+                        "идут на имитацию платы.";
+    form->set_simulated(why);
+    const QString title = "test-qor-cnc — плата не подключена (имитация)";
+    QCOMPARE(form->windowTitle(), title);
+    QCOMPARE(form->Edit1->toolTip(), why);
+    form->Edit1->setText("x");
+    form->Timer2Timer();
+    QCOMPARE(form->windowTitle(), "test-qor-cnc — 'x' is not a valid integer value.");
+    QCOMPARE(form->Edit1->toolTip(), "'x' is not a valid integer value.");
+    form->Edit1->setText("888");
+    form->Timer2Timer();
+    QCOMPARE(form->windowTitle(), title);
+    QCOMPARE(form->Edit1->toolTip(), why);
+    form->set_simulated(QString());
+    QCOMPARE(form->windowTitle(), "test-qor-cnc");
+}
+
+void TestForm::no_polling_while_minimized() {
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->Timer2->start();
+    form->showMinimized();
+    QTRY_VERIFY(form->isMinimized());
+    QVERIFY(!form->Timer2->isActive());
+    io->Out32(0x378, 0x81); // another writer while nothing shows it
+    QCOMPARE(form->Label5->text(), "0");
+    form->showNormal();
+    // Polled on restore, with no turn of the event loop in between that could deliver a click.
+    QVERIFY(!form->isMinimized());
+    QCOMPARE(form->Label5->text(), "129");
+    QVERIFY(form->Panel9->colour() == TForm1::clRed());
+    QVERIFY(form->Timer2->isActive());
 }
 
 void TestForm::main_icon() {

@@ -41,6 +41,8 @@ private slots:
     void detect_data();
     void detect();
     void mode_follows_detection();
+    void choice_data();
+    void choice();
     void ppdev_sequence();
     void ppdev_refused_data();
     void ppdev_refused();
@@ -112,6 +114,99 @@ void TestHardware::mode_follows_detection() {
     QCOMPARE(QString::fromStdString(hw.description),
              "parallel ports: parport0 at 0x378 (type 888 in the port box), parport1 at 0xD010 "
              "(type 53264 in the port box); any other address is not connected");
+}
+
+// "path=contents" files, "path/" folders, under a fresh root.
+void make_tree(const QString& root, const QStringList& items) {
+    for (const QString& f : items) {
+        if (f.endsWith('/')) {
+            QVERIFY(QDir().mkpath(root + "/" + f));
+            continue;
+        }
+        const auto eq = f.indexOf('=');
+        write_text(root + "/" + f.left(eq), f.mid(eq + 1).toUtf8());
+    }
+}
+
+void TestHardware::choice_data() {
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<bool>("simulate");
+    QTest::addColumn<bool>("real");
+    QTest::addColumn<QString>("line");   // the start-up line
+    QTest::addColumn<QString>("window"); // what the window is told; empty on a real port
+    const QString port0 = "proc/sys/dev/parport/parport0/base-addr=888\t0\n";
+    const QString pnp = "sys/bus/pnp/devices/00:05/id=PNP0401\n";
+    const QString pci = "sys/bus/pci/devices/0000:03:00.0/class=0x070103\n";
+    const QString usb = "sys/class/usbmisc/lp0/";
+    const QString real = "parallel ports: parport0 at 0x378 (type 888 in the port box); any "
+                         "other address is not connected";
+    const QString modprobe = "that no driver has taken: load the drivers with 'sudo modprobe "
+                             "parport_pc ppdev', and at every start with the two lines "
+                             "parport_pc and ppdev in a file in /etc/modules-load.d/, such as "
+                             "/etc/modules-load.d/parport.conf";
+    const QString ru_modprobe = "),\nно его драйвер не загружен. Загрузите его командой\n«sudo "
+                                "modprobe parport_pc ppdev»; чтобы он загружался при каждом "
+                                "запуске,\nзапишите строки parport_pc и ppdev в файл "
+                                "/etc/modules-load.d/parport.conf.\nБайты идут на имитацию "
+                                "платы.";
+    const QString ru_usb = "),\nа он не может выставлять линии данных по отдельности и не "
+                           "годится для этой платы.\nНужен параллельный порт на материнской "
+                           "плате или плата LPT (PCI, PCIe, ExpressCard).\nБайты идут на "
+                           "имитацию платы.";
+    QTest::newRow("none") << QStringList{"proc/ioports=0000-0cf7 : PCI Bus 0000:00\n",
+                                         "sys/bus/pci/devices/0000:00:02.0/class=0x030000\n"}
+                          << false << false
+                          << "no parallel port found: running on a simulated board"
+                          << "Плата не подключена: в компьютере нет параллельного порта.\nБайты "
+                             "идут на имитацию платы.";
+    QTest::newRow("PnP port without driver")
+        << QStringList{"sys/bus/pnp/devices/00:05/id=PNP0c02\nPNP0401\n"} << false << false
+        << "no parallel port driver loaded: running on a simulated board. The machine has a "
+           "parallel port (PnP 00:05) " +
+               modprobe
+        << "Плата не подключена: параллельный порт есть (PnP 00:05" + ru_modprobe;
+    QTest::newRow("PCI card without driver")
+        << QStringList{pci, "sys/bus/pci/devices/0000:00:1f.3/class=0x040300\n"} << false << false
+        << "no parallel port driver loaded: running on a simulated board. The machine has a "
+           "parallel port (PCI 0000:03:00.0) " +
+               modprobe
+        << "Плата не подключена: параллельный порт есть (PCI 0000:03:00.0" + ru_modprobe;
+    QTest::newRow("both with driver")
+        << QStringList{port0, pnp, pci} << false << true << real << "";
+    QTest::newRow("USB printer cable only")
+        << QStringList{usb, "dev/usb/lp0="} << false << false
+        << "no parallel port found: running on a simulated board. /dev/usb/lp0 is a USB printer "
+           "cable: it cannot set the eight data lines at will, so it cannot drive this board; a "
+           "parallel port on the mainboard or a PCI, PCIe or ExpressCard parallel card can"
+        << "Плата не подключена: найден только USB-кабель принтера (/dev/usb/lp0" + ru_usb;
+    QTest::newRow("USB cable from /dev alone")
+        << QStringList{"dev/usb/lp1=", "dev/usb/hiddev0="} << false << false
+        << "no parallel port found: running on a simulated board. /dev/usb/lp1 is a USB printer "
+           "cable: it cannot set the eight data lines at will, so it cannot drive this board; a "
+           "parallel port on the mainboard or a PCI, PCIe or ExpressCard parallel card can"
+        << "Плата не подключена: найден только USB-кабель принтера (/dev/usb/lp1" + ru_usb;
+    QTest::newRow("USB cable beside a real port")
+        << QStringList{port0, usb} << false << true << real << "";
+    QTest::newRow("--simulate beside a real port")
+        << QStringList{port0} << true << false
+        << "--simulate: running on a simulated board; the machine's parallel ports are left alone"
+        << "Плата не подключена: программа запущена с --simulate,\nпараллельные порты "
+           "компьютера не затрагиваются.\nБайты идут на имитацию платы.";
+}
+
+void TestHardware::choice() {
+    QFETCH(QStringList, tree);
+    QFETCH(bool, simulate);
+    QFETCH(bool, real);
+    QFETCH(QString, line);
+    QFETCH(QString, window);
+    QTemporaryDir root;
+    make_tree(root.path(), tree);
+    const PortChoice c = choose_port_io(root.path().toStdString(), simulate);
+    QCOMPARE(dynamic_cast<HardwarePorts*>(c.io.get()) != nullptr, real);
+    QCOMPARE(dynamic_cast<SimulatedBoard*>(c.io.get()) != nullptr, !real);
+    QCOMPARE(QString::fromStdString(c.description), line);
+    QCOMPARE(QString::fromStdString(c.simulated), window);
 }
 
 void TestHardware::ppdev_sequence() {

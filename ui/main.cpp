@@ -1,35 +1,73 @@
 #include "port/select.h"
+#include "procedure/picture_folder.h"
 #include "ui/error_box.h"
 #include "ui/icon.h"
+#include "ui/options.h"
+#include "ui/paths.h"
 #include "ui/tform1.h"
 #include "ui/version.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QPixmap>
 
 #include <cstdio>
 
+namespace {
+
+QStringList arguments_of(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    QCoreApplication::setApplicationName(QStringLiteral("test-qor-cnc"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(qor::kVersion));
+    qor::Options options = qor::parse_options(arguments_of(argc, argv));
+    if (!options.error.isEmpty() || options.help || options.version) {
+        // Answered without a window, so that it works without a display too.
+        QCoreApplication core(argc, argv);
+        options = qor::parse_options(QCoreApplication::arguments());
+        if (!options.error.isEmpty()) {
+            std::fprintf(stderr, "test-qor-cnc: %s\nTry 'test-qor-cnc --help'.\n",
+                         qUtf8Printable(options.error));
+            return 2;
+        }
+        std::fputs(qUtf8Printable(options.text), stdout);
+        return 0;
+    }
+
     // Sizes are pixels whatever the screen's density.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("test-qor-cnc"));
-    QApplication::setApplicationVersion(QString::fromLatin1(qor::kVersion));
     QApplication::setDesktopFileName(QStringLiteral("test-qor-cnc"));
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(qor::draw_main_icon())));
+
+    // The pictures are read relative to the current folder; one without them moves to ours.
+    const qor::PictureFolder pictures = qor::find_picture_folder(
+        QDir::currentPath().toStdString(), QApplication::applicationDirPath().toStdString(),
+        qor::kDataFromBin, qor::kBuildDir, qor::kSourceDir);
+    if (pictures.move)
+        QDir::setCurrent(QString::fromStdString(pictures.folder));
 
     qor::MessageBoxSink errors;
     errors.set_echo(true);
     // What fails before the window stands (no timer, say) is shown, and the program ends.
     try {
-        qor::PortChoice port = qor::choose_port_io();
+        qor::PortChoice port = qor::choose_port_io("/", options.simulate);
         std::fprintf(stderr, "test-qor-cnc: %s\n", port.description.c_str());
+        std::fprintf(stderr, "test-qor-cnc: %s\n", qor::describe(pictures).c_str());
         qor::TForm1 form(*port.io, errors);
+        form.Timer1->setInterval(options.jog_tick_ms);
+        form.set_simulated(QString::fromStdString(port.simulated));
         errors.set_parent(&form);
         form.show();
-        const int rc = QApplication::exec();
-        return rc;
+        return QApplication::exec();
     } catch (const std::exception& e) {
         errors.show_error(QString::fromUtf8(e.what()));
         return 1;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
@@ -240,8 +241,7 @@ void TForm1::mark_port_box(const QString& message) {
     QPalette pal = Edit1->palette();
     if (message.isEmpty()) {
         pal.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
-        Edit1->setToolTip(QString());
-        setWindowTitle(kCaption);
+        show_where_bytes_go();
         QToolTip::hideText();
     } else {
         pal.setColor(QPalette::Base, kErrorBase);
@@ -251,6 +251,34 @@ void TForm1::mark_port_box(const QString& message) {
             QToolTip::showText(Edit1->mapToGlobal(QPoint(0, Edit1->height())), message, Edit1);
     }
     Edit1->setPalette(pal);
+}
+
+void TForm1::set_simulated(const QString& why) {
+    simulated_ = why;
+    if (tick_error_.isEmpty())
+        show_where_bytes_go();
+}
+
+void TForm1::show_where_bytes_go() {
+    Edit1->setToolTip(simulated_);
+    setWindowTitle(simulated_.isEmpty() ? kCaption
+                                        : kCaption + QStringLiteral(" — ") + simulated_note());
+}
+
+// Nothing shows the poll's result while the window is minimized; on restore the panels are
+// brought up to date at once, before a click can act on what they showed before.
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    if (isMinimized() && Timer2->isActive()) {
+        Timer2->stop();
+        poll_paused_ = true;
+    } else if (!isMinimized() && poll_paused_) {
+        poll_paused_ = false;
+        Timer2Timer();
+        Timer2->start();
+    }
 }
 
 void TForm1::Button1Click() {

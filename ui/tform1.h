@@ -88,6 +88,13 @@ public:
     // The message of the last failed tick while the port box is marked; empty otherwise.
     QString tick_error() const { return tick_error_; }
 
+    // The bytes go to the simulated board, for the reason given: the title says so in short,
+    // the port box's tooltip at length. Empty: a real port, and the plain title.
+    void set_simulated(const QString& why);
+
+    // The title's note while the program drives the simulated board.
+    static QString simulated_note() { return QStringLiteral("плата не подключена (имитация)"); }
+
     static QColor clBtnFace();
     static QColor clRed() { return QColor(255, 0, 0); }
 
@@ -102,7 +109,13 @@ private:
     void handle(const std::function<void()>& fn);
     void tick(const std::function<void()>& fn);
     void mark_port_box(const QString& message);
+    // Title and port box tooltip when no tick failure stands in for them.
+    void show_where_bytes_go();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
     // StepDisplay
     void set_instructions(const QStringList& lines) override;
     void set_step_number(const QString& caption) override;
@@ -123,6 +136,8 @@ private:
     JogSequencer jog_;
     std::array<ClickPanel*, 8> pins_{};
     QString tick_error_;
+    QString simulated_;
+    bool poll_paused_ = false; // the poll was stopped because the window was minimized
 };
 
 // The window's font: Tahoma at 11 pixels where it can be found, a close sans face otherwise.

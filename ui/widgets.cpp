@@ -44,6 +44,13 @@ void ClickPanel::mouseReleaseEvent(QMouseEvent* event) {
         emit clicked();
 }
 
+// The second press of a double-click is not a click: many people double-click a panel, and a
+// line flipped twice would look as if the click did nothing.
+void ClickPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+    pressed_ = false;
+    event->accept();
+}
+
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(false);
     setFocusPolicy(Qt::NoFocus);

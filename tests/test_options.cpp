@@ -1,0 +1,124 @@
+#include "procedure/picture_folder.h"
+#include "ui/options.h"
+
+#include <QtTest>
+
+using namespace qor;
+
+class TestOptions : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void command_line_data();
+    void command_line();
+    void help_lists_the_options();
+    void picture_folder_data();
+    void picture_folder();
+};
+
+void TestOptions::initTestCase() {
+    QCoreApplication::setApplicationName("test-qor-cnc");
+    QCoreApplication::setApplicationVersion("1.2.3.4");
+}
+
+void TestOptions::command_line_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("simulate");
+    QTest::addColumn<int>("tick");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("none") << QStringList{} << false << 1 << "";
+    QTest::newRow("--simulate") << QStringList{"--simulate"} << true << 1 << "";
+    QTest::newRow("--jog-tick 5") << QStringList{"--jog-tick", "5"} << false << 5 << "";
+    QTest::newRow("--jog-tick=50") << QStringList{"--jog-tick=50"} << false << 50 << "";
+    QTest::newRow("--jog-tick 0")
+        << QStringList{"--jog-tick", "0"} << false << 1
+        << "--jog-tick takes a whole number of milliseconds from 1 to 50, not '0'.";
+    QTest::newRow("--jog-tick 51")
+        << QStringList{"--jog-tick", "51"} << false << 1
+        << "--jog-tick takes a whole number of milliseconds from 1 to 50, not '51'.";
+    QTest::newRow("--jog-tick 2.5")
+        << QStringList{"--jog-tick", "2.5"} << false << 1
+        << "--jog-tick takes a whole number of milliseconds from 1 to 50, not '2.5'.";
+    QTest::newRow("--jog-tick without a value")
+        << QStringList{"--jog-tick"} << false << 1 << "Missing value after '--jog-tick'.";
+    QTest::newRow("unknown option")
+        << QStringList{"--bored"} << false << 1 << "Unknown option 'bored'.";
+    QTest::newRow("stray argument")
+        << QStringList{"img"} << false << 1 << "Unexpected argument 'img'.";
+}
+
+void TestOptions::command_line() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, simulate);
+    QFETCH(int, tick);
+    QFETCH(QString, error);
+    const Options o = parse_options(QStringList{"test-qor-cnc"} + args);
+    QCOMPARE(o.error, error);
+    if (!error.isEmpty())
+        return;
+    QCOMPARE(o.simulate, simulate);
+    QCOMPARE(o.jog_tick_ms, tick);
+    QVERIFY(!o.help && !o.version);
+}
+
+void TestOptions::help_lists_the_options() {
+    const Options help = parse_options({"test-qor-cnc", "--help"});
+    QVERIFY(help.help && help.error.isEmpty());
+    for (const char* option : {"--simulate", "--jog-tick <MS>", "--help", "--version"})
+        QVERIFY2(help.text.contains(option), option);
+    const Options version = parse_options({"test-qor-cnc", "--version"});
+    QVERIFY(version.version);
+    QCOMPARE(version.text, "test-qor-cnc 1.2.3.4\n");
+}
+
+void TestOptions::picture_folder_data() {
+    QTest::addColumn<QStringList>("tree"); // folders that hold an img/ folder
+    QTest::addColumn<QString>("cwd");
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<QString>("expected"); // "" for none
+    QTest::addColumn<bool>("move");
+    QTest::newRow("the current folder's own pictures win")
+        << QStringList{"home", "usr/share/test-qor-cnc"} << "home"
+        << "usr/bin"
+        << "home" << false;
+    QTest::newRow("installed, from an empty folder")
+        << QStringList{"usr/share/test-qor-cnc"} << "home"
+        << "usr/bin"
+        << "usr/share/test-qor-cnc" << true;
+    QTest::newRow("installed elsewhere") << QStringList{"opt/qor/share/test-qor-cnc"} << "home"
+                                         << "opt/qor/bin"
+                                         << "opt/qor/share/test-qor-cnc" << true;
+    QTest::newRow("run from the build folder") << QStringList{"src"} << "home"
+                                               << "build"
+                                               << "src" << true;
+    QTest::newRow("the source tree only for the build folder's program")
+        << QStringList{"src"} << "home"
+        << "usr/bin"
+        << "" << false;
+    QTest::newRow("nowhere") << QStringList{} << "home"
+                             << "usr/bin"
+                             << "" << false;
+}
+
+void TestOptions::picture_folder() {
+    QFETCH(QStringList, tree);
+    QFETCH(QString, cwd);
+    QFETCH(QString, exe);
+    QFETCH(QString, expected);
+    QFETCH(bool, move);
+    QTemporaryDir root;
+    const QString r = root.path() + "/";
+    for (const QString& dir : QStringList{cwd, exe, "build", "src"})
+        QVERIFY(QDir().mkpath(r + dir));
+    for (const QString& dir : tree)
+        QVERIFY(QDir().mkpath(r + dir + "/img"));
+    const PictureFolder found = find_picture_folder(
+        (r + cwd).toStdString(), (r + exe).toStdString(), "../share/test-qor-cnc",
+        (r + "build").toStdString(), (r + "src").toStdString());
+    QCOMPARE(QString::fromStdString(found.folder),
+             expected.isEmpty() ? QString() : QDir::cleanPath(r + expected));
+    QCOMPARE(found.move, move);
+}
+
+QTEST_GUILESS_MAIN(TestOptions)
+#include "test_options.moc"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace qor {
+
+// The command line.
+struct Options {
+    bool simulate = false; // the simulated board even where real ports exist
+    int jog_tick_ms = 1;   // the jog timer's interval
+    bool help = false;
+    bool version = false;
+    QString error; // set when the command line is not understood
+    QString text;  // what --help or --version prints
+};
+
+// arguments as main() gets them, the program's name first.
+Options parse_options(const QStringList& arguments);
+
+} // namespace qor
