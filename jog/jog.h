@@ -1,6 +1,6 @@
 #pragma once
 
-#include "port/data_byte.h"
+#include "board/data_byte.h"
 #include "port/port.h"
 
 #include <array>

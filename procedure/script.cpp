@@ -1,6 +1,6 @@
 #include "procedure/script.h"
 
-#include "port/data_byte.h"
+#include "board/data_byte.h"
 
 namespace qor {
 namespace {

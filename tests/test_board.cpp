@@ -42,7 +42,7 @@ private:
             form->Timer1Timer();
         QVERIFY(!form->Timer1->isActive());
     }
-    BoardState state() const { return board->board(0x378); }
+    board::BoardLogic state() const { return board->board(0x378); }
 
     QuietSink sink;
     std::unique_ptr<fixtures::PictureFolder> folder;
@@ -54,15 +54,15 @@ void TestBoard::steps_load_the_latches() {
     const int spindle_at_8 = [&] {
         for (int n = 0; n < 8; ++n)
             form->Button2Click();
-        return state().spindle;
+        return state().spindle();
     }();
     QVERIFY(spindle_at_8);
     form->Button2Click();
-    QVERIFY(!state().spindle);
+    QVERIFY(!state().spindle());
     for (int held : {1, 2, 4, 8, 0}) {
         form->Button2Click();
-        for (const auto& m : state().motors)
-            QCOMPARE(m.coil, held);
+        for (Axis axis : {Axis::X, Axis::Y, Axis::Z})
+            QCOMPARE(state().motor(axis).coil, held);
         QCOMPARE(form->port().read_port(), 0);
     }
 }
@@ -71,23 +71,23 @@ void TestBoard::jog_moves_only_its_motor() {
     for (int n = 0; n < 15; ++n)
         form->Button2Click();
     // Steps 10 to 13 walked every latch 1, 2, 4, 8; step 14 cleared them.
-    const BoardState before = state();
-    for (const auto& m : before.motors) {
-        QCOMPARE(m.position, 3);
-        QCOMPARE(m.coil, 0);
+    const board::BoardLogic before = state();
+    for (Axis axis : {Axis::X, Axis::Y, Axis::Z}) {
+        QCOMPARE(before.motor(axis).position, 3);
+        QCOMPARE(before.motor(axis).coil, 0);
     }
     form->Button4Click();
     run_jog();
     // 67 coils latched from 1 on; the first only sets the coil after step 14's 0000.
-    QCOMPARE(state().motors[0].position, 3 + 66);
-    QCOMPARE(state().motors[0].coil, 4);
+    QCOMPARE(state().motor(Axis::X).position, 3 + 66);
+    QCOMPARE(state().motor(Axis::X).coil, 4);
     form->Button3Click();
     run_jog();
     // One more forward step first, then 66 back.
-    QCOMPARE(state().motors[0].position, 3 + 66 + 1 - 66);
-    for (std::size_t axis : {std::size_t{1}, std::size_t{2}}) {
-        QCOMPARE(state().motors[axis].position, before.motors[axis].position);
-        QCOMPARE(state().motors[axis].coil, 0);
+    QCOMPARE(state().motor(Axis::X).position, 3 + 66 + 1 - 66);
+    for (Axis axis : {Axis::Y, Axis::Z}) {
+        QCOMPARE(state().motor(axis).position, before.motor(axis).position);
+        QCOMPARE(state().motor(axis).coil, 0);
     }
 }
 

@@ -409,25 +409,25 @@ void TestHardware::board_follows_latches() {
     SimulatedBoard b;
     // Enable low: the latch ignores the data lines.
     b.Out32(0x378, 0x01);
-    QCOMPARE(b.board(0x378).motors[0].coil, 0);
+    QCOMPARE(b.board(0x378).motor(Axis::X).coil, 0);
     // Load all three with 0001, then step X alone.
     b.Out32(0x378, 0x71);
     b.Out32(0x378, 0x00);
-    for (const auto& m : b.board(0x378).motors)
-        QCOMPARE(m.coil, 1);
+    for (Axis axis : {Axis::X, Axis::Y, Axis::Z})
+        QCOMPARE(b.board(0x378).motor(axis).coil, 1);
     b.Out32(0x378, 0x12);
     b.Out32(0x378, 0x14);
     b.Out32(0x378, 0x04);
-    QCOMPARE(b.board(0x378).motors[0].position, 2);
-    QCOMPARE(b.board(0x378).motors[0].coil, 4);
-    QCOMPARE(b.board(0x378).motors[1].position, 0);
-    QVERIFY(!b.board(0x378).spindle);
+    QCOMPARE(b.board(0x378).motor(Axis::X).position, 2);
+    QCOMPARE(b.board(0x378).motor(Axis::X).coil, 4);
+    QCOMPARE(b.board(0x378).motor(Axis::Y).position, 0);
+    QVERIFY(!b.board(0x378).spindle());
     b.Out32(0x378, 0x80);
-    QVERIFY(b.board(0x378).spindle);
+    QVERIFY(b.board(0x378).spindle());
     QCOMPARE(b.Inp32(0x378), 0x80);
     // Each address is a board of its own.
     QCOMPARE(b.Inp32(0x278), 0);
-    QCOMPARE(b.board(0x278).motors[0].coil, 0);
+    QCOMPARE(b.board(0x278).motor(Axis::X).coil, 0);
 }
 
 void TestHardware::coil_moves_data() {
@@ -448,7 +448,7 @@ void TestHardware::coil_moves() {
     QFETCH(int, from);
     QFETCH(int, to);
     QFETCH(int, move);
-    QCOMPARE(coil_move(from, to), move);
+    QCOMPARE(board::coil_move(from, to), move);
 }
 
 QTEST_GUILESS_MAIN(TestHardware)

@@ -1,7 +1,7 @@
+#include "board/board_drawing.h"
+#include "board/board_model.h"
 #include "procedure/bitmap.h"
 #include "procedure/script.h"
-#include "tools/board_drawing.h"
-#include "tools/board_model.h"
 
 #include <QFile>
 #include <QtTest>
@@ -27,6 +27,7 @@ class TestPictures : public QObject {
 private slots:
     void committed_equal_drawn_data();
     void committed_equal_drawn();
+    void captions_fit();
     void marks_data();
     void marks();
 };
@@ -50,6 +51,14 @@ void TestPictures::committed_equal_drawn() {
     QVERIFY2(bytes == drawn, "img/ is out of date: run 'make pictures'");
     QCOMPARE(loaded.convertToFormat(QImage::Format_RGB32),
              draw_step(step).convertToFormat(QImage::Format_RGB32));
+}
+
+// Every caption line ends inside the 500 px picture, on all sixteen.
+void TestPictures::captions_fit() {
+    for (int step = 0; step <= 15; ++step)
+        QVERIFY2(
+            caption_overflow(step).isEmpty(),
+            qPrintable(QString("step %1: %2").arg(step).arg(caption_overflow(step).join(" / "))));
 }
 
 void TestPictures::marks_data() {

@@ -1,7 +1,7 @@
 // Draws the step pictures img/sh0.bmp .. img/sh15.bmp from the board model.
 //   draw-pictures [IMG_DIR] [--sheet PNG]
 
-#include "tools/board_drawing.h"
+#include "board/board_drawing.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +22,12 @@ int main(int argc, char** argv) {
     const QString dir = args.value(0, QStringLiteral("img"));
     QDir().mkpath(dir);
     for (int step = 0; step < 16; ++step) {
+        // A caption cut at the picture's edge loses what it was there to say.
+        if (const QStringList cut = qor::board::caption_overflow(step); !cut.isEmpty()) {
+            std::fprintf(stderr, "draw-pictures: the caption of step %d does not fit: %s\n", step,
+                         qPrintable(cut.join(" / ")));
+            return 1;
+        }
         const QString path = QStringLiteral("%1/sh%2.bmp").arg(dir).arg(step);
         QFile file(path);
         const QByteArray bytes = qor::board::bmp8(qor::board::draw_step(step));

@@ -1,11 +1,12 @@
-#include "tools/board_drawing.h"
+#include "board/board_drawing.h"
 
-#include "port/data_byte.h"
+#include "board/data_byte.h"
 
-#include "tools/board_model.h"
+#include "board/board_model.h"
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <cstring>
@@ -100,6 +101,10 @@ void transistor(QPainter& p, QPoint c, QPoint base, QPoint collector, QPoint emi
     ground_symbol(p, emitter);
 }
 
+// Caption lines, the first in bold, from x = 62 to the picture's right margin.
+constexpr int kCaptionLeft = 62;
+constexpr int kCaptionWidth = kSize - 66;
+
 void caption(QPainter& p, int step) {
     p.fillRect(QRect(0, 0, kSize, 44), kWhite);
     line(p, kEdge, QPoint(0, 44), QPoint(kSize - 1, 44), 1);
@@ -107,8 +112,8 @@ void caption(QPainter& p, int step) {
     text(p, QRect(6, 3, 60, 18), Qt::AlignLeft | Qt::AlignVCenter,
          QStringLiteral("шаг %1").arg(step), 12, true, kPartEdge);
     for (int i = 0; i < lines.size(); ++i)
-        text(p, QRect(62, 3 + i * 19, kSize - 66, 18), Qt::AlignLeft | Qt::AlignVCenter, lines[i],
-             13, i == 0);
+        text(p, QRect(kCaptionLeft, 3 + i * 19, kCaptionWidth, 18),
+             Qt::AlignLeft | Qt::AlignVCenter, lines[i], 13, i == 0);
 }
 
 void connector(QPainter& p) {
@@ -292,6 +297,15 @@ QList<QRgb> palette() {
 }
 
 } // namespace
+
+QStringList caption_overflow(int step) {
+    QStringList cut;
+    const QStringList lines = step_caption(step);
+    for (int i = 0; i < lines.size(); ++i)
+        if (QFontMetrics(font(13, i == 0)).horizontalAdvance(lines[i]) > kCaptionWidth)
+            cut << lines[i];
+    return cut;
+}
 
 QImage draw_step(int step) {
     QImage art(kSize, kSize, QImage::Format_RGB32);

@@ -9,6 +9,9 @@ namespace qor::board {
 // and a two-line caption. 500 x 500, 8-bit indexed, the same bytes on every run.
 QImage draw_step(int step);
 
+// The caption lines of a step that do not fit inside the picture; empty when all fit.
+QStringList caption_overflow(int step);
+
 // An 8-bit indexed Windows bitmap (BITMAPINFOHEADER, 256-entry palette, bottom-up rows) of
 // an indexed picture. Qt's own writer drops to 4 bits for small palettes.
 QByteArray bmp8(const QImage& indexed);

@@ -19,7 +19,8 @@ inline const QColor kRed(255, 0, 0);
 inline const QColor kBlue(0, 0, 255);
 inline const QColor kBlack(0, 0, 0);
 
-enum Axis { X = 0, Y = 1, Z = 2 };
+// Axis indexes as the drawing counts them.
+constexpr int X = 0, Y = 1, Z = 2;
 
 // 25-pin LPT connector, pins 1..25.
 QPoint lpt_pin(int pin);
