@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <cmath>
 #include <cstring>
 
 namespace qor::board {
@@ -27,6 +28,9 @@ const QColor kPartEdge(0x60, 0x68, 0x70);
 const QColor kLead(0x50, 0x50, 0x50);
 const QColor kPlug(0xe8, 0xe0, 0xc8);
 const QColor kMotor(0x80, 0x90, 0xa0);
+// Live view only: an open transistor, and the expected readings.
+const QColor kOpen(0x30, 0xb0, 0x30);
+const QColor kReading(0x10, 0x30, 0x90);
 
 // A fixed font file, so that the pictures come out the same wherever they are drawn.
 QString font_family() {
@@ -90,12 +94,13 @@ void ground_symbol(QPainter& p, QPoint at) {
     line(p, kLead, at + QPoint(9, -2), at + QPoint(9, 2), 1);
 }
 
-void transistor(QPainter& p, QPoint c, QPoint base, QPoint collector, QPoint emitter) {
+void transistor(QPainter& p, QPoint c, QPoint base, QPoint collector, QPoint emitter,
+                const QColor& body = kPart) {
     line(p, kLead, base, c + QPoint(-6, 0), 2);
     line(p, kLead, c + QPoint(4, -4), collector, 2);
     line(p, kLead, c + QPoint(4, 4), emitter, 2);
     p.setPen(QPen(kPartEdge, 1));
-    p.setBrush(kPart);
+    p.setBrush(body);
     p.drawEllipse(c, 9, 9);
     line(p, kLead, c + QPoint(-4, -5), c + QPoint(-4, 5), 2);
     ground_symbol(p, emitter);
@@ -137,11 +142,11 @@ int bus_x(int bit) {
     return 92 + bit * 7;
 }
 
-// Data lines from the connector to the latches and the spindle stage; the lines the step
-// drives high are drawn red.
-void data_lines(QPainter& p, int lit_bit) {
+// Data lines from the connector to the latches and the spindle stage; the lines in the mask
+// are drawn red.
+void data_lines(QPainter& p, int lit_mask) {
     for (int bit = 0; bit < 8; ++bit) {
-        const QColor c = bit == lit_bit ? kRed : kTrace;
+        const QColor c = lit_mask >> bit & 1 ? kRed : kTrace;
         const QPoint from = lpt_pin(pin_of_bit(bit));
         const int x = bus_x(bit);
         std::vector<QPoint> ends;
@@ -198,10 +203,10 @@ void latch(QPainter& p, int axis) {
               QPoint(234, driver_base(axis, 3).y()), driver_base(axis, 3)});
 }
 
-void drivers(QPainter& p, int axis, bool black) {
+void drivers(QPainter& p, int axis, bool black, int open_mask = 0) {
     for (int t = 0; t < 4; ++t) {
         transistor(p, driver_centre(axis, t), driver_base(axis, t), driver_collector(axis, t),
-                   driver_emitter(axis, t));
+                   driver_emitter(axis, t), open_mask >> t & 1 ? kOpen : kPart);
         line(p, black ? kBlack : kLead, driver_collector(axis, t), black_lead(axis, t),
              black ? 3 : 2);
         pad(p, black_lead(axis, t));
@@ -225,7 +230,7 @@ void drivers(QPainter& p, int axis, bool black) {
              QStringLiteral("VT%1").arg(axis * 4 + t + 1), 9, false, kPartEdge);
 }
 
-void spindle(QPainter& p) {
+void spindle(QPainter& p, bool open = false) {
     const QPoint in = spindle_resistor_in(), out = spindle_resistor_out();
     p.setPen(QPen(kPartEdge, 1));
     p.setBrush(kPart);
@@ -234,7 +239,8 @@ void spindle(QPainter& p) {
     text(p, QRect(in.x() + 10, in.y() - 24, 60, 16), Qt::AlignCenter, QStringLiteral("R база"), 10);
     pad(p, in);
     trace(p, {out, spindle_base()});
-    transistor(p, spindle_centre(), spindle_base(), spindle_collector(), spindle_emitter());
+    transistor(p, spindle_centre(), spindle_base(), spindle_collector(), spindle_emitter(),
+               open ? kOpen : kPart);
     text(p, QRect(246, 448, 80, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("КТ972"), 11,
          true);
     line(p, kLead, spindle_collector(), spindle_output(), 2);
@@ -321,7 +327,7 @@ QImage draw_step(int step) {
             motors(p);
             motor_hint(p);
         } else {
-            const int lit = step >= 1 && step <= 8 ? step - 1 : -1;
+            const int lit = step >= 1 && step <= 8 ? 1 << (step - 1) : 0;
             connector(p);
             data_lines(p, lit);
             for (int axis = X; axis <= Z; ++axis) {
@@ -335,6 +341,111 @@ QImage draw_step(int step) {
         caption(p, step);
     }
     return art.convertToFormat(QImage::Format_Indexed8, palette(), Qt::ThresholdDither);
+}
+
+QPoint live_motor_centre(int axis) {
+    return {kSize + 90, 120 + axis * 135};
+}
+
+QPoint probe_point(const Reading& r) {
+    const int axis = static_cast<int>(r.axis);
+    switch (r.probe) {
+    case Probe::DataLine:
+        return lpt_pin(pin_of_bit(r.index));
+    case Probe::LatchInput:
+        return latch_pin(axis, kLatchInputs[r.index]);
+    case Probe::LatchEnable:
+        return latch_pin(axis, kLatchEnables[0]);
+    case Probe::LatchOutput:
+        return latch_pin(axis, kLatchOutputs[r.index]);
+    case Probe::DriverLead:
+        return black_lead(axis, r.index);
+    case Probe::SpindleResistor:
+        return spindle_resistor_in();
+    case Probe::SpindleTransistor:
+        return spindle_output();
+    }
+    return {};
+}
+
+namespace {
+
+// A reading in small type on a white ground, left or right of its point.
+void reading(QPainter& p, QPoint at, const QString& s, bool left) {
+    p.setFont(font(9));
+    const int w = QFontMetrics(p.font()).horizontalAdvance(s) + 4;
+    const QRect r =
+        left ? QRect(at.x() - 8 - w, at.y() - 13, w, 11) : QRect(at.x() + 6, at.y() - 13, w, 11);
+    p.fillRect(r, kWhite);
+    p.setPen(kReading);
+    p.drawText(r, Qt::AlignCenter, s);
+}
+
+void live_motor(QPainter& p, int axis, const BoardLogic::Motor& m) {
+    static const char* const names[3] = {"мотор X", "мотор Y", "мотор Z"};
+    const QPoint c = live_motor_centre(axis);
+    p.setPen(QPen(kPartEdge, 1));
+    p.setBrush(kMotor);
+    p.drawEllipse(c, 40, 40);
+    // 200 steps a revolution; the rotor's mark turns clockwise for forward steps.
+    const double turn = 2 * M_PI * m.position / 200.0;
+    const QPoint tip =
+        c + QPoint(int(std::lround(34 * std::sin(turn))), int(std::lround(-34 * std::cos(turn))));
+    line(p, kWhite, c, tip, 4);
+    p.setBrush(kPart);
+    p.drawEllipse(c, 8, 8);
+    text(p, QRect(c.x() - 80, c.y() - 62, 160, 16), Qt::AlignCenter, QString::fromUtf8(names[axis]),
+         12, true);
+    text(p, QRect(c.x() - 80, c.y() + 42, 160, 16), Qt::AlignCenter,
+         QStringLiteral("%1%2 шагов").arg(m.position > 0 ? "+" : "").arg(m.position), 11);
+}
+
+} // namespace
+
+QImage draw_live(const BoardLogic& b, const QString& note) {
+    QImage art(kLiveWidth, kSize, QImage::Format_RGB32);
+    art.fill(kBoard);
+    QPainter p(&art);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.setPen(QPen(kEdge, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(1, 45, kSize - 3, kSize - 47));
+    connector(p);
+    data_lines(p, b.lines());
+    const Axis axes[] = {Axis::X, Axis::Y, Axis::Z};
+    for (int axis = X; axis <= Z; ++axis) {
+        latch(p, axis);
+        for (int bit = 0; bit < 4; ++bit)
+            if (b.latch(axes[axis]) >> bit & 1) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(kRed);
+                p.drawEllipse(latch_pin(axis, kLatchOutputs[bit]), 4, 4);
+            }
+        drivers(p, axis, false, b.latch(axes[axis]));
+    }
+    spindle(p, b.spindle());
+    text(p, QRect(330, spindle_output().y() + 4, 90, 14), Qt::AlignLeft | Qt::AlignVCenter,
+         b.spindle() ? QStringLiteral("вкл") : QStringLiteral("выкл"), 11, true,
+         b.spindle() ? kOpen : kPartEdge);
+    for (const Reading& r : readings(b)) {
+        // Left of the point where the right side is taken by a chip or a connector's labels.
+        const bool left = r.probe == Probe::LatchInput || r.probe == Probe::LatchEnable ||
+                          r.probe == Probe::DriverLead || r.probe == Probe::SpindleTransistor;
+        reading(p, probe_point(r), QString::fromStdString(r.text), left);
+    }
+    for (int axis = X; axis <= Z; ++axis)
+        live_motor(p, axis, b.motor(axes[axis]));
+
+    p.fillRect(QRect(0, 0, kLiveWidth, 44), kWhite);
+    line(p, kEdge, QPoint(0, 44), QPoint(kLiveWidth - 1, 44), 1);
+    text(p, QRect(8, 3, kLiveWidth - 16, 18), Qt::AlignLeft | Qt::AlignVCenter,
+         QStringLiteral("на линиях данных %1 (0x%2); показания — между точкой и землей (18)")
+             .arg(b.lines())
+             .arg(b.lines(), 2, 16, QLatin1Char('0')),
+         13, true);
+    text(p, QRect(8, 22, kLiveWidth - 16, 18), Qt::AlignLeft | Qt::AlignVCenter, note, 12);
+    return art;
 }
 
 QByteArray bmp8(const QImage& indexed) {

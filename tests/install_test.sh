@@ -31,7 +31,9 @@ done
 desktop-file-validate "$entry" || fail "desktop entry does not validate"
 workdir=$(sed -n 's/^Path=//p' "$entry")
 [[ $workdir == "$prefix/share/test-qor-cnc" ]] || fail "entry works in '$workdir'"
-[[ $(sed -n 's/^Exec=//p' "$entry") == test-qor-cnc ]] || fail "entry runs something else"
+[[ $(sed -n 's/^Exec=//p' "$entry" | head -n 1) == test-qor-cnc ]] || fail "entry runs something else"
+grep -qx 'Actions=board;' "$entry" && grep -qx 'Exec=test-qor-cnc --board' "$entry" ||
+    fail "the entry offers no board view"
 
 # Start the installed program as the menu would; a picture that does not load shows an error
 # box titled in Russian, so the window must appear and no such box.

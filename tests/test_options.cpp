@@ -24,32 +24,35 @@ void TestOptions::initTestCase() {
 void TestOptions::command_line_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("simulate");
+    QTest::addColumn<bool>("board");
     QTest::addColumn<int>("tick");
     QTest::addColumn<QString>("error");
-    QTest::newRow("none") << QStringList{} << false << 1 << "";
-    QTest::newRow("--simulate") << QStringList{"--simulate"} << true << 1 << "";
-    QTest::newRow("--jog-tick 5") << QStringList{"--jog-tick", "5"} << false << 5 << "";
-    QTest::newRow("--jog-tick=50") << QStringList{"--jog-tick=50"} << false << 50 << "";
+    QTest::newRow("none") << QStringList{} << false << false << 1 << "";
+    QTest::newRow("--board") << QStringList{"--board"} << false << true << 1 << "";
+    QTest::newRow("--simulate") << QStringList{"--simulate"} << true << false << 1 << "";
+    QTest::newRow("--jog-tick 5") << QStringList{"--jog-tick", "5"} << false << false << 5 << "";
+    QTest::newRow("--jog-tick=50") << QStringList{"--jog-tick=50"} << false << false << 50 << "";
     QTest::newRow("--jog-tick 0")
-        << QStringList{"--jog-tick", "0"} << false << 1
+        << QStringList{"--jog-tick", "0"} << false << false << 1
         << "--jog-tick takes a whole number of milliseconds from 1 to 50, not '0'.";
     QTest::newRow("--jog-tick 51")
-        << QStringList{"--jog-tick", "51"} << false << 1
+        << QStringList{"--jog-tick", "51"} << false << false << 1
         << "--jog-tick takes a whole number of milliseconds from 1 to 50, not '51'.";
     QTest::newRow("--jog-tick 2.5")
-        << QStringList{"--jog-tick", "2.5"} << false << 1
+        << QStringList{"--jog-tick", "2.5"} << false << false << 1
         << "--jog-tick takes a whole number of milliseconds from 1 to 50, not '2.5'.";
     QTest::newRow("--jog-tick without a value")
-        << QStringList{"--jog-tick"} << false << 1 << "Missing value after '--jog-tick'.";
+        << QStringList{"--jog-tick"} << false << false << 1 << "Missing value after '--jog-tick'.";
     QTest::newRow("unknown option")
-        << QStringList{"--bored"} << false << 1 << "Unknown option 'bored'.";
+        << QStringList{"--bored"} << false << false << 1 << "Unknown option 'bored'.";
     QTest::newRow("stray argument")
-        << QStringList{"img"} << false << 1 << "Unexpected argument 'img'.";
+        << QStringList{"img"} << false << false << 1 << "Unexpected argument 'img'.";
 }
 
 void TestOptions::command_line() {
     QFETCH(QStringList, args);
     QFETCH(bool, simulate);
+    QFETCH(bool, board);
     QFETCH(int, tick);
     QFETCH(QString, error);
     const Options o = parse_options(QStringList{"test-qor-cnc"} + args);
@@ -57,6 +60,7 @@ void TestOptions::command_line() {
     if (!error.isEmpty())
         return;
     QCOMPARE(o.simulate, simulate);
+    QCOMPARE(o.board, board);
     QCOMPARE(o.jog_tick_ms, tick);
     QVERIFY(!o.help && !o.version);
 }
@@ -64,7 +68,7 @@ void TestOptions::command_line() {
 void TestOptions::help_lists_the_options() {
     const Options help = parse_options({"test-qor-cnc", "--help"});
     QVERIFY(help.help && help.error.isEmpty());
-    for (const char* option : {"--simulate", "--jog-tick <MS>", "--help", "--version"})
+    for (const char* option : {"--simulate", "--board", "--jog-tick <MS>", "--help", "--version"})
         QVERIFY2(help.text.contains(option), option);
     const Options version = parse_options({"test-qor-cnc", "--version"});
     QVERIFY(version.version);

@@ -1,5 +1,7 @@
 #include "port/select.h"
+#include "port/tap_port.h"
 #include "procedure/picture_folder.h"
+#include "ui/board_view.h"
 #include "ui/error_box.h"
 #include "ui/icon.h"
 #include "ui/options.h"
@@ -13,6 +15,7 @@
 #include <QPixmap>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -60,14 +63,29 @@ int main(int argc, char** argv) {
     // What fails before the window stands (no timer, say) is shown, and the program ends.
     try {
         qor::PortChoice port = qor::choose_port_io("/", options.simulate);
-        std::fprintf(stderr, "test-qor-cnc: %s\n", port.description.c_str());
+        const bool simulated = !port.simulated.empty();
+        std::fprintf(stderr, "test-qor-cnc: %s%s\n", port.description.c_str(),
+                     simulated && !options.board ? " (--board shows it)" : "");
         std::fprintf(stderr, "test-qor-cnc: %s\n", qor::describe(pictures).c_str());
-        qor::TForm1 form(*port.io, errors);
+        // The board view sees the bytes on their way to the port; without it nothing is added.
+        std::unique_ptr<qor::BoardView> view;
+        std::unique_ptr<qor::TapPort> tap;
+        if (options.board) {
+            view = std::make_unique<qor::BoardView>(!simulated);
+            tap = std::make_unique<qor::TapPort>(
+                *port.io, [v = view.get()](int address, int value) { v->follow(address, value); });
+        }
+        qor::TForm1 form(tap ? *tap : *port.io, errors);
         form.Timer1->setInterval(options.jog_tick_ms);
         form.set_simulated(QString::fromStdString(port.simulated));
         errors.set_parent(&form);
         form.show();
-        return QApplication::exec();
+        if (view) {
+            view->move(form.frameGeometry().right() + 8, form.y());
+            view->show();
+        }
+        const int rc = QApplication::exec();
+        return rc;
     } catch (const std::exception& e) {
         errors.show_error(QString::fromUtf8(e.what()));
         return 1;

@@ -20,7 +20,12 @@ Options parse_options(const QStringList& arguments) {
         QStringLiteral("The jog timer's interval, 1 to 50 ms (default 1). A motor that only "
                        "hums at 1 ms may turn at a slower pace."),
         QStringLiteral("MS"), QStringLiteral("1"));
+    const QCommandLineOption board(
+        QStringLiteral("board"),
+        QStringLiteral("Open the board view beside the main window: the latches, transistors, "
+                       "expected meter readings and motors as this program's bytes leave them."));
     parser.addOption(simulate);
+    parser.addOption(board);
     parser.addOption(jog_tick);
 
     Options options;
@@ -41,6 +46,7 @@ Options parse_options(const QStringList& arguments) {
         options.text = QCoreApplication::applicationName() + QLatin1Char(' ') +
                        QCoreApplication::applicationVersion() + QLatin1Char('\n');
     options.simulate = parser.isSet(simulate);
+    options.board = parser.isSet(board);
     bool ok = false;
     const int tick = parser.value(jog_tick).toInt(&ok);
     if (!ok || tick < 1 || tick > 50) {

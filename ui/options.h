@@ -8,6 +8,7 @@ namespace qor {
 // The command line.
 struct Options {
     bool simulate = false; // the simulated board even where real ports exist
+    bool board = false;    // the live board view beside the main window
     int jog_tick_ms = 1;   // the jog timer's interval
     bool help = false;
     bool version = false;

@@ -1,0 +1,90 @@
+#include "board/board_drawing.h"
+#include "board/board_model.h"
+#include "fixtures.h"
+#include "port/memory_port.h"
+#include "port/tap_port.h"
+#include "ui/board_view.h"
+#include "ui/error_box.h"
+#include "ui/tform1.h"
+
+#include <QtTest>
+
+using namespace qor;
+
+namespace {
+
+class SilentSink : public ErrorSink {
+public:
+    void show_error(const QString& message) override { messages << message; }
+    QStringList messages;
+};
+
+} // namespace
+
+class TestBoardView : public QObject {
+    Q_OBJECT
+private slots:
+    void follows_the_program_data();
+    void follows_the_program();
+    void closed_view_draws_nothing();
+};
+
+void TestBoardView::follows_the_program_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("open"); // VT1, VT5, VT9: the first driver of each axis
+    QTest::newRow("step 10: latches hold 0001") << 10 << true;
+    QTest::newRow("step 14: latches hold 0000") << 14 << false;
+}
+
+// The real window writes through the tap; the view, drawn offscreen, shows the first driver of
+// every axis in the open colour after step 10's bytes, closed after step 14's.
+void TestBoardView::follows_the_program() {
+    QFETCH(int, step);
+    QFETCH(bool, open);
+    fixtures::PictureFolder pictures;
+    MemoryPort io;
+    BoardView view(false);
+    TapPort tap(io, [&](int port, int value) { view.follow(port, value); });
+    SilentSink errors;
+    TForm1 form(tap, errors);
+    form.Timer2->stop();
+    while (form.procedure().step_no() < step)
+        form.Button2Click();
+    QVERIFY(errors.messages.isEmpty());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage shown = view.grab().toImage();
+    QCOMPARE(shown.size(), QSize(board::kLiveWidth, board::kSize));
+    const QColor open_colour(0x30, 0xb0, 0x30), closed_colour(0xc0, 0xc8, 0xd0);
+    for (int axis = board::X; axis <= board::Z; ++axis) {
+        const QPoint at = board::driver_centre(axis, 0) + QPoint(3, 0);
+        QCOMPARE(QColor(shown.pixel(at)), open ? open_colour : closed_colour);
+        // The other three of the axis stay closed either way.
+        for (int t = 1; t < 4; ++t)
+            QCOMPARE(QColor(shown.pixel(board::driver_centre(axis, t) + QPoint(3, 0))),
+                     closed_colour);
+    }
+    QCOMPARE(view.board().latch(Axis::Y), open ? 1 : 0);
+}
+
+void TestBoardView::closed_view_draws_nothing() {
+    BoardView view(true);
+    for (int i = 0; i < 100; ++i)
+        view.follow(0x378, i);
+    QTest::qWait(100);
+    QCOMPARE(view.frames(), 0L);
+    QCOMPARE(view.board().lines(), 99);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(view.frames() >= 1);
+    const long shown = view.frames();
+    view.follow(0x378, 1);
+    view.follow(0x378, 2);
+    view.follow(0x378, 3);
+    QTRY_COMPARE(view.frames(), shown + 1); // three bytes, one frame
+    QTest::qWait(100);
+    QCOMPARE(view.frames(), shown + 1);
+}
+
+QTEST_MAIN(TestBoardView)
+#include "test_board_view.moc"
