@@ -4,6 +4,8 @@
 //   qor-bench --child    (internal) start the window, report, step 10,000 times, report
 
 #include "port/simulated_board.h"
+#include "port/tap_port.h"
+#include "ui/board_view.h"
 #include "tools/rss.h"
 #include "ui/tform1.h"
 
@@ -11,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -170,6 +173,20 @@ void report_runs(const std::string& what, const std::vector<RunStats>& runs, boo
         fmt("%.3f ms", *std::max_element(periods.begin(), periods.end())));
 }
 
+// CPU of this process over 5 s of its event loop, after half a second to settle, in % of a core.
+double idle_cpu() {
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
+    const double cpu0 = cpu_seconds();
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop idle;
+    QTimer::singleShot(5000, &idle, &QEventLoop::quit);
+    idle.exec();
+    return (cpu_seconds() - cpu0) / (double(clock.nsecsElapsed()) / 1e9) * 100.0;
+}
+
 int child_main(int argc, char** argv) {
     QElapsedTimer since;
     since.start();
@@ -276,18 +293,6 @@ int main(int argc, char** argv) {
     // References for the idle figure: the window with its poll stopped, and an empty 100 Hz
     // timer beside it: what the machine charges for the wake-ups alone.
     {
-        auto idle_cpu = [] {
-            QEventLoop settle;
-            QTimer::singleShot(500, &settle, &QEventLoop::quit);
-            settle.exec();
-            const double cpu0 = cpu_seconds();
-            QElapsedTimer clock;
-            clock.start();
-            QEventLoop idle;
-            QTimer::singleShot(5000, &idle, &QEventLoop::quit);
-            idle.exec();
-            return (cpu_seconds() - cpu0) / (double(clock.nsecsElapsed()) / 1e9) * 100.0;
-        };
         form.Timer2->stop();
         row("idle CPU, poll stopped (reference)", fmt("%.2f %% of a core", idle_cpu()));
         GridTimer empty;
@@ -305,6 +310,36 @@ int main(int argc, char** argv) {
         form.showNormal();
         row("idle CPU, window minimized", fmt("%.2f %% of a core", minimized), "poll stopped",
             stopped && form.Timer2->isActive());
+    }
+
+    // A second window with the board view open beside it, as --board starts it; the first
+    // window's poll is stopped meanwhile, so that one poll runs as in the rows above.
+    {
+        form.Timer2->stop();
+        SimulatedBoard vboard;
+        BoardView view(false);
+        TapPort tap(vboard, [&](int port, int value) { view.follow(port, value); });
+        SilentSink vsink;
+        TForm1 vform(tap, vsink);
+        vform.show();
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            std::fprintf(stderr, "bench: the board view was never shown\n");
+        while (vform.procedure().step_no() < 15)
+            vform.procedure().next();
+        std::vector<RunStats> runs;
+        const long frames0 = view.frames();
+        QElapsedTimer jogging;
+        jogging.start();
+        for (int rep = 0; rep < 7; ++rep)
+            add_run(runs, timed_run(
+                              *vform.Timer1, [&] { vform.Button4Click(); },
+                              [&] { return vform.Timer1->isActive(); }));
+        const double fps = double(view.frames() - frames0) / (double(jogging.elapsed()) / 1000.0);
+        report_runs("jog with the board view open", runs, true);
+        row("board view frames a second during jogs", fmt("%.1f", fps), "<= 31", fps <= 31);
+        row("idle CPU with the board view open", fmt("%.2f %% of a core", idle_cpu()));
+        form.Timer2->start();
     }
 
     // Step entry and port calls.

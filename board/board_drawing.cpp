@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 
 #include <cmath>
@@ -94,13 +95,12 @@ void ground_symbol(QPainter& p, QPoint at) {
     line(p, kLead, at + QPoint(9, -2), at + QPoint(9, 2), 1);
 }
 
-void transistor(QPainter& p, QPoint c, QPoint base, QPoint collector, QPoint emitter,
-                const QColor& body = kPart) {
+void transistor(QPainter& p, QPoint c, QPoint base, QPoint collector, QPoint emitter) {
     line(p, kLead, base, c + QPoint(-6, 0), 2);
     line(p, kLead, c + QPoint(4, -4), collector, 2);
     line(p, kLead, c + QPoint(4, 4), emitter, 2);
     p.setPen(QPen(kPartEdge, 1));
-    p.setBrush(body);
+    p.setBrush(kPart);
     p.drawEllipse(c, 9, 9);
     line(p, kLead, c + QPoint(-4, -5), c + QPoint(-4, 5), 2);
     ground_symbol(p, emitter);
@@ -144,8 +144,10 @@ int bus_x(int bit) {
 
 // Data lines from the connector to the latches and the spindle stage; the lines in the mask
 // are drawn red.
-void data_lines(QPainter& p, int lit_mask) {
+void data_lines(QPainter& p, int lit_mask, bool lit_only = false) {
     for (int bit = 0; bit < 8; ++bit) {
+        if (lit_only && !(lit_mask >> bit & 1))
+            continue;
         const QColor c = lit_mask >> bit & 1 ? kRed : kTrace;
         const QPoint from = lpt_pin(pin_of_bit(bit));
         const int x = bus_x(bit);
@@ -203,10 +205,10 @@ void latch(QPainter& p, int axis) {
               QPoint(234, driver_base(axis, 3).y()), driver_base(axis, 3)});
 }
 
-void drivers(QPainter& p, int axis, bool black, int open_mask = 0) {
+void drivers(QPainter& p, int axis, bool black) {
     for (int t = 0; t < 4; ++t) {
         transistor(p, driver_centre(axis, t), driver_base(axis, t), driver_collector(axis, t),
-                   driver_emitter(axis, t), open_mask >> t & 1 ? kOpen : kPart);
+                   driver_emitter(axis, t));
         line(p, black ? kBlack : kLead, driver_collector(axis, t), black_lead(axis, t),
              black ? 3 : 2);
         pad(p, black_lead(axis, t));
@@ -230,7 +232,7 @@ void drivers(QPainter& p, int axis, bool black, int open_mask = 0) {
              QStringLiteral("VT%1").arg(axis * 4 + t + 1), 9, false, kPartEdge);
 }
 
-void spindle(QPainter& p, bool open = false) {
+void spindle(QPainter& p) {
     const QPoint in = spindle_resistor_in(), out = spindle_resistor_out();
     p.setPen(QPen(kPartEdge, 1));
     p.setBrush(kPart);
@@ -239,8 +241,7 @@ void spindle(QPainter& p, bool open = false) {
     text(p, QRect(in.x() + 10, in.y() - 24, 60, 16), Qt::AlignCenter, QStringLiteral("R база"), 10);
     pad(p, in);
     trace(p, {out, spindle_base()});
-    transistor(p, spindle_centre(), spindle_base(), spindle_collector(), spindle_emitter(),
-               open ? kOpen : kPart);
+    transistor(p, spindle_centre(), spindle_base(), spindle_collector(), spindle_emitter());
     text(p, QRect(246, 448, 80, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("КТ972"), 11,
          true);
     line(p, kLead, spindle_collector(), spindle_output(), 2);
@@ -371,18 +372,26 @@ QPoint probe_point(const Reading& r) {
 namespace {
 
 // A reading in small type on a white ground, left or right of its point.
+// A reading in small type on a white ground, left or right of its point. The few distinct
+// texts are drawn once and copied after that: type is what a frame costs most.
 void reading(QPainter& p, QPoint at, const QString& s, bool left) {
-    p.setFont(font(9));
-    const int w = QFontMetrics(p.font()).horizontalAdvance(s) + 4;
-    const QRect r =
-        left ? QRect(at.x() - 8 - w, at.y() - 13, w, 11) : QRect(at.x() + 6, at.y() - 13, w, 11);
-    p.fillRect(r, kWhite);
-    p.setPen(kReading);
-    p.drawText(r, Qt::AlignCenter, s);
+    static QHash<QString, QImage> sprites;
+    auto it = sprites.find(s);
+    if (it == sprites.end()) {
+        const QFont f = font(9);
+        QImage sprite(QFontMetrics(f).horizontalAdvance(s) + 4, 11, QImage::Format_RGB32);
+        sprite.fill(kWhite);
+        QPainter sp(&sprite);
+        sp.setFont(f);
+        sp.setPen(kReading);
+        sp.drawText(sprite.rect(), Qt::AlignCenter, s);
+        it = sprites.insert(s, sprite);
+    }
+    const int w = it->width();
+    p.drawImage(left ? QPoint(at.x() - 8 - w, at.y() - 13) : QPoint(at.x() + 6, at.y() - 13), *it);
 }
 
 void live_motor(QPainter& p, int axis, const BoardLogic::Motor& m) {
-    static const char* const names[3] = {"мотор X", "мотор Y", "мотор Z"};
     const QPoint c = live_motor_centre(axis);
     p.setPen(QPen(kPartEdge, 1));
     p.setBrush(kMotor);
@@ -394,37 +403,72 @@ void live_motor(QPainter& p, int axis, const BoardLogic::Motor& m) {
     line(p, kWhite, c, tip, 4);
     p.setBrush(kPart);
     p.drawEllipse(c, 8, 8);
-    text(p, QRect(c.x() - 80, c.y() - 62, 160, 16), Qt::AlignCenter, QString::fromUtf8(names[axis]),
-         12, true);
     text(p, QRect(c.x() - 80, c.y() + 42, 160, 16), Qt::AlignCenter,
          QStringLiteral("%1%2 шагов").arg(m.position > 0 ? "+" : "").arg(m.position), 11);
+}
+
+// A transistor's body drawn again over the background, in the colour of its state.
+void transistor_body(QPainter& p, QPoint c, const QColor& body) {
+    p.setPen(QPen(kPartEdge, 1));
+    p.setBrush(body);
+    p.drawEllipse(c, 9, 9);
+    line(p, kLead, c + QPoint(-4, -5), c + QPoint(-4, 5), 2);
+}
+
+// Everything of the live view that no byte changes, drawn once.
+const QImage& live_background() {
+    static const QImage background = [] {
+        QImage art(kLiveWidth, kSize, QImage::Format_RGB32);
+        art.fill(kBoard);
+        QPainter p(&art);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.setPen(QPen(kEdge, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(1, 45, kSize - 3, kSize - 47));
+        connector(p);
+        data_lines(p, 0);
+        for (int axis = X; axis <= Z; ++axis) {
+            latch(p, axis);
+            drivers(p, axis, false);
+        }
+        spindle(p);
+        static const char* const names[3] = {"мотор X", "мотор Y", "мотор Z"};
+        for (int axis = X; axis <= Z; ++axis) {
+            const QPoint c = live_motor_centre(axis);
+            text(p, QRect(c.x() - 80, c.y() - 62, 160, 16), Qt::AlignCenter,
+                 QString::fromUtf8(names[axis]), 12, true);
+        }
+        p.fillRect(QRect(0, 0, kLiveWidth, 44), kWhite);
+        line(p, kEdge, QPoint(0, 44), QPoint(kLiveWidth - 1, 44), 1);
+        return art;
+    }();
+    return background;
 }
 
 } // namespace
 
 QImage draw_live(const BoardLogic& b, const QString& note) {
-    QImage art(kLiveWidth, kSize, QImage::Format_RGB32);
-    art.fill(kBoard);
+    QImage art = live_background();
     QPainter p(&art);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
-    p.setPen(QPen(kEdge, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRect(1, 45, kSize - 3, kSize - 47));
-    connector(p);
-    data_lines(p, b.lines());
+    if (b.lines())
+        data_lines(p, b.lines(), true);
     const Axis axes[] = {Axis::X, Axis::Y, Axis::Z};
     for (int axis = X; axis <= Z; ++axis) {
-        latch(p, axis);
-        for (int bit = 0; bit < 4; ++bit)
-            if (b.latch(axes[axis]) >> bit & 1) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(kRed);
-                p.drawEllipse(latch_pin(axis, kLatchOutputs[bit]), 4, 4);
-            }
-        drivers(p, axis, false, b.latch(axes[axis]));
+        const int held = b.latch(axes[axis]);
+        for (int bit = 0; bit < 4; ++bit) {
+            if (!(held >> bit & 1))
+                continue;
+            p.setPen(Qt::NoPen);
+            p.setBrush(kRed);
+            p.drawEllipse(latch_pin(axis, kLatchOutputs[bit]), 4, 4);
+            transistor_body(p, driver_centre(axis, bit), kOpen);
+        }
     }
-    spindle(p, b.spindle());
+    if (b.spindle())
+        transistor_body(p, spindle_centre(), kOpen);
     text(p, QRect(330, spindle_output().y() + 4, 90, 14), Qt::AlignLeft | Qt::AlignVCenter,
          b.spindle() ? QStringLiteral("вкл") : QStringLiteral("выкл"), 11, true,
          b.spindle() ? kOpen : kPartEdge);
@@ -436,9 +480,6 @@ QImage draw_live(const BoardLogic& b, const QString& note) {
     }
     for (int axis = X; axis <= Z; ++axis)
         live_motor(p, axis, b.motor(axes[axis]));
-
-    p.fillRect(QRect(0, 0, kLiveWidth, 44), kWhite);
-    line(p, kEdge, QPoint(0, 44), QPoint(kLiveWidth - 1, 44), 1);
     text(p, QRect(8, 3, kLiveWidth - 16, 18), Qt::AlignLeft | Qt::AlignVCenter,
          QStringLiteral("на линиях данных %1 (0x%2); показания — между точкой и землей (18)")
              .arg(b.lines())
