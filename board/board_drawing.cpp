@@ -55,6 +55,24 @@ QFont font(int pixels, bool bold = false) {
     return f;
 }
 
+// Hard edges and unsmoothed type, so that a drawing is the same bytes on every machine.
+void crisp(QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+}
+
+// The board's ground under the 44 px heading, with its edge.
+QImage blank_board(int width) {
+    QImage art(width, kSize, QImage::Format_RGB32);
+    art.fill(kBoard);
+    QPainter p(&art);
+    crisp(p);
+    p.setPen(QPen(kEdge, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(1, 45, kSize - 3, kSize - 47));
+    return art;
+}
+
 void pad(QPainter& p, QPoint at) {
     p.setPen(kPadEdge);
     p.setBrush(kPad);
@@ -95,14 +113,19 @@ void ground_symbol(QPainter& p, QPoint at) {
     line(p, kLead, at + QPoint(9, -2), at + QPoint(9, 2), 1);
 }
 
+// A transistor's round body with its base bar, in the colour of its state.
+void transistor_body(QPainter& p, QPoint c, const QColor& body) {
+    p.setPen(QPen(kPartEdge, 1));
+    p.setBrush(body);
+    p.drawEllipse(c, 9, 9);
+    line(p, kLead, c + QPoint(-4, -5), c + QPoint(-4, 5), 2);
+}
+
 void transistor(QPainter& p, QPoint c, QPoint base, QPoint collector, QPoint emitter) {
     line(p, kLead, base, c + QPoint(-6, 0), 2);
     line(p, kLead, c + QPoint(4, -4), collector, 2);
     line(p, kLead, c + QPoint(4, 4), emitter, 2);
-    p.setPen(QPen(kPartEdge, 1));
-    p.setBrush(kPart);
-    p.drawEllipse(c, 9, 9);
-    line(p, kLead, c + QPoint(-4, -5), c + QPoint(-4, 5), 2);
+    transistor_body(p, c, kPart);
     ground_symbol(p, emitter);
 }
 
@@ -315,15 +338,10 @@ QStringList caption_overflow(int step) {
 }
 
 QImage draw_step(int step) {
-    QImage art(kSize, kSize, QImage::Format_RGB32);
-    art.fill(kBoard);
+    QImage art = blank_board(kSize);
     {
         QPainter p(&art);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setRenderHint(QPainter::TextAntialiasing, false);
-        p.setPen(QPen(kEdge, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRect(1, 45, kSize - 3, kSize - 47));
+        crisp(p);
         if (step == 15) {
             motors(p);
             motor_hint(p);
@@ -407,25 +425,12 @@ void live_motor(QPainter& p, int axis, const BoardLogic::Motor& m) {
          QStringLiteral("%1%2 шагов").arg(m.position > 0 ? "+" : "").arg(m.position), 11);
 }
 
-// A transistor's body drawn again over the background, in the colour of its state.
-void transistor_body(QPainter& p, QPoint c, const QColor& body) {
-    p.setPen(QPen(kPartEdge, 1));
-    p.setBrush(body);
-    p.drawEllipse(c, 9, 9);
-    line(p, kLead, c + QPoint(-4, -5), c + QPoint(-4, 5), 2);
-}
-
 // Everything of the live view that no byte changes, drawn once.
 const QImage& live_background() {
     static const QImage background = [] {
-        QImage art(kLiveWidth, kSize, QImage::Format_RGB32);
-        art.fill(kBoard);
+        QImage art = blank_board(kLiveWidth);
         QPainter p(&art);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setRenderHint(QPainter::TextAntialiasing, false);
-        p.setPen(QPen(kEdge, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRect(1, 45, kSize - 3, kSize - 47));
+        crisp(p);
         connector(p);
         data_lines(p, 0);
         for (int axis = X; axis <= Z; ++axis) {
@@ -451,8 +456,7 @@ const QImage& live_background() {
 QImage draw_live(const BoardLogic& b, const QString& note) {
     QImage art = live_background();
     QPainter p(&art);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::TextAntialiasing, false);
+    crisp(p);
     if (b.lines())
         data_lines(p, b.lines(), true);
     const Axis axes[] = {Axis::X, Axis::Y, Axis::Z};
