@@ -79,13 +79,21 @@ void TestGridTimer::no_timer_left() {
     rlimit none = saved;
     none.rlim_cur = 0;
     QCOMPARE(setrlimit(RLIMIT_NOFILE, &none), 0);
-    QString message;
+    std::exception_ptr failure;
     try {
         GridTimer t;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Read only once files can be opened again: the sanitizers' runtime needs them too.
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    QString message;
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
     } catch (const std::exception& e) {
         message = e.what();
     }
-    QCOMPARE(setrlimit(RLIMIT_NOFILE, &saved), 0);
     QCOMPARE(message, "Cannot create a timer (timerfd_create): Too many open files");
 }
 
