@@ -308,8 +308,8 @@ void TestHardware::holder_data() {
         << QStringList{"812:test-qor-cnc:/dev/parport0", "813:bash:/dev/pts/0", "dev:ppdev0"}
         << "in use by another program: test-qor-cnc (pid 812)" + close;
     QTest::newRow("two programs")
-        << QStringList{"812:test-qor-cnc:/dev/parport0", "900:pulseview:/dev/parport0"}
-        << "in use by another program: test-qor-cnc (pid 812), pulseview (pid 900)" + close;
+        << QStringList{"812:test-qor-cnc:/dev/parport0", "900:lpt-logger:/dev/parport0"}
+        << "in use by another program: test-qor-cnc (pid 812), lpt-logger (pid 900)" + close;
     QTest::newRow("another port's device is no holder")
         << QStringList{"812:test-qor-cnc:/dev/parport1", "dev:ppdev0"}
         << "in use by another program" + close;
