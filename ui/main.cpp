@@ -84,9 +84,9 @@ int main(int argc, char** argv) {
             view->move(form.frameGeometry().right() + 8, form.y());
             view->show();
         }
-        const int rc = QApplication::exec();
-        return rc;
+        return QApplication::exec();
     } catch (const std::exception& e) {
+        errors.set_parent(nullptr); // the window, if there was one, is gone
         errors.show_error(QString::fromUtf8(e.what()));
         return 1;
     }
