@@ -52,7 +52,7 @@ start_in() { # folder [program] -> sets app, writes stderr to $stage/err
         xdotool search --onlyvisible --pid "$app" >/dev/null 2>&1 && return 0
         sleep 0.2
     done
-    fail "no window appeared (started in $1)"
+    fail "no window appeared (started in $1): $(cat "$stage/err")"
 }
 error_box_shown() {
     for _ in $(seq 10); do
