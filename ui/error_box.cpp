@@ -40,16 +40,22 @@ void MessageBoxSink::show_error(const QString& message) {
         QObject::disconnect(box_->windowHandle(), &QWindow::focusObjectChanged, qApp, nullptr);
 }
 
-bool run_guarded(ErrorSink& sink, const std::function<void()>& fn) {
+std::optional<QString> failure_of(const std::function<void()>& fn) {
     try {
         fn();
-        return true;
+        return std::nullopt;
     } catch (const std::exception& e) {
-        sink.show_error(QString::fromUtf8(e.what()));
+        return QString::fromUtf8(e.what());
     } catch (...) {
-        sink.show_error(kUnknownError);
+        return kUnknownError;
     }
-    return false;
+}
+
+bool run_guarded(ErrorSink& sink, const std::function<void()>& fn) {
+    const std::optional<QString> failure = failure_of(fn);
+    if (failure)
+        sink.show_error(*failure);
+    return !failure;
 }
 
 } // namespace qor

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QMessageBox;
 class QWidget;
@@ -46,8 +47,11 @@ inline const QString kUnknownError = QStringLiteral("Unknown error");
 // A message as the box shows it: a full stop is added when the last character sorts after ".".
 QString box_text(const QString& message);
 
-// The one place where a handler's exception is caught: runs fn and hands any escaped error to
-// the sink. Returns false when fn failed.
+// The one place where an exception is caught: runs fn and gives the message of whatever
+// escaped it, or nothing when it ran through.
+std::optional<QString> failure_of(const std::function<void()>& fn);
+
+// Runs a handler and hands any escaped error to the sink. Returns false when fn failed.
 bool run_guarded(ErrorSink& sink, const std::function<void()>& fn);
 
 } // namespace qor

@@ -223,14 +223,8 @@ void TForm1::handle(const std::function<void()>& fn) {
 }
 
 void TForm1::tick(const std::function<void()>& fn) {
-    try {
-        fn();
-        mark_port_box(QString());
-    } catch (const std::exception& e) {
-        mark_port_box(box_text(QString::fromUtf8(e.what())));
-    } catch (...) {
-        mark_port_box(box_text(kUnknownError));
-    }
+    const std::optional<QString> failure = failure_of(fn);
+    mark_port_box(failure ? box_text(*failure) : QString());
 }
 
 void TForm1::mark_port_box(const QString& message) {
