@@ -6,7 +6,7 @@
 #include "port/simulated_board.h"
 #include "port/tap_port.h"
 #include "ui/board_view.h"
-#include "tools/rss.h"
+#include "tests/rss.h"
 #include "ui/tform1.h"
 
 #include <QApplication>

@@ -9,8 +9,8 @@ constexpr int kRowTop[3] = {60, 170, 280};
 constexpr int kChipLeft = 150;
 constexpr int kChipRight = 204;
 
-int pin_row_y(int axis, int slot) {
-    return kRowTop[axis] + 24 + slot * 12;
+int pin_row_y(Axis axis, int slot) {
+    return kRowTop[axis_index(axis)] + 24 + slot * 12;
 }
 
 void add(std::vector<Mark>& marks, QPoint at, const QColor& colour) {
@@ -31,34 +31,34 @@ QPoint lpt_pin(int pin) {
     return {58, 90 + (pin - 14) * 24};
 }
 
-QPoint latch_pin(int axis, int pin) {
+QPoint latch_pin(Axis axis, int pin) {
     // Pins 1..7 down the left side, 8..14 up the right side.
     if (pin <= 7)
         return {kChipLeft - 6, pin_row_y(axis, pin - 1)};
     return {kChipRight + 6, pin_row_y(axis, 14 - pin)};
 }
 
-QString latch_name(int axis) {
-    static const char* const names[3] = {"ТМ5 №1 (ось Х)", "ТМ5 №2 (ось У)", "ТМ5 №3 (ось Z)"};
-    return QString::fromUtf8(names[axis]);
+QString latch_name(Axis axis) {
+    static const char* const names[kAxes] = {"ТМ5 №1 (ось Х)", "ТМ5 №2 (ось У)", "ТМ5 №3 (ось Z)"};
+    return QString::fromUtf8(names[axis_index(axis)]);
 }
 
-QPoint driver_centre(int axis, int t) {
+QPoint driver_centre(Axis axis, int t) {
     return {272, pin_row_y(axis, 0) + t * 25};
 }
-QPoint driver_base(int axis, int t) {
+QPoint driver_base(Axis axis, int t) {
     return driver_centre(axis, t) + QPoint(-14, 0);
 }
-QPoint driver_collector(int axis, int t) {
+QPoint driver_collector(Axis axis, int t) {
     return driver_centre(axis, t) + QPoint(14, -6);
 }
-QPoint driver_emitter(int axis, int t) {
+QPoint driver_emitter(Axis axis, int t) {
     return driver_centre(axis, t) + QPoint(14, 7);
 }
-QPoint black_lead(int axis, int t) {
+QPoint black_lead(Axis axis, int t) {
     return {420, driver_collector(axis, t).y()};
 }
-QPoint motor_common(int axis) {
+QPoint motor_common(Axis axis) {
     return {444, black_lead(axis, 0).y()};
 }
 
@@ -91,23 +91,23 @@ QPoint supply_ground() {
     return {466, 452};
 }
 
-QPoint motor_centre(int axis) {
-    return {400, 130 + axis * 120};
+QPoint motor_centre(Axis axis) {
+    return {400, 130 + axis_index(axis) * 120};
 }
-QPoint motor_plug(int axis) {
-    return {300, 130 + axis * 120};
+QPoint motor_plug(Axis axis) {
+    return {300, 130 + axis_index(axis) * 120};
 }
 
 std::vector<Mark> step_marks(int step) {
     std::vector<Mark> marks;
     if (step >= 1 && step <= 4) {
         lpt_bit(marks, step - 1);
-        for (int axis = X; axis <= Z; ++axis)
+        for (Axis axis : kAllAxes)
             add(marks, latch_pin(axis, kLatchInputs[step - 1]), kRed);
     } else if (step >= 5 && step <= 7) {
         lpt_bit(marks, step - 1);
         for (int pin : kLatchEnables)
-            add(marks, latch_pin(step - 5, pin), kRed);
+            add(marks, latch_pin(Axis(step - 5), pin), kRed);
     } else if (step == 8) {
         lpt_bit(marks, 7);
         add(marks, spindle_resistor_in(), kRed);
@@ -121,20 +121,20 @@ std::vector<Mark> step_marks(int step) {
         // Step 10's text names no second colour; 11 to 13 mark the latch outputs in blue.
         const int t = step - 10;
         const QColor output = step == 10 ? kRed : kBlue;
-        for (int axis = X; axis <= Z; ++axis) {
+        for (Axis axis : kAllAxes) {
             add(marks, latch_pin(axis, kLatchOutputs[t]), output);
             add(marks, driver_emitter(axis, t), kRed);
             add(marks, black_lead(axis, t), kBlack);
         }
     } else if (step == 14) {
-        for (int axis = X; axis <= Z; ++axis)
+        for (Axis axis : kAllAxes)
             for (int t = 0; t < 4; ++t) {
                 add(marks, latch_pin(axis, kLatchOutputs[t]), kRed);
                 add(marks, driver_emitter(axis, t), kRed);
                 add(marks, black_lead(axis, t), kBlack);
             }
     } else if (step == 15) {
-        for (int axis = X; axis <= Z; ++axis)
+        for (Axis axis : kAllAxes)
             add(marks, motor_plug(axis), kRed);
     }
     return marks;

@@ -3,6 +3,8 @@
 // Where the parts of the controller board sit on a 500 x 500 drawing, where each of their
 // measuring points is, and which points each step of the check asks the user to measure.
 
+#include "board/data_byte.h"
+
 #include <QColor>
 #include <QPoint>
 #include <QString>
@@ -19,28 +21,25 @@ inline const QColor kRed(255, 0, 0);
 inline const QColor kBlue(0, 0, 255);
 inline const QColor kBlack(0, 0, 0);
 
-// Axis indexes as the drawing counts them.
-constexpr int X = 0, Y = 1, Z = 2;
-
 // 25-pin LPT connector, pins 1..25.
 QPoint lpt_pin(int pin);
 constexpr int kGroundPin = 18;
 
 // Latch chip of an axis ("ТМ5"), DIP-14 pins 1..14.
-QPoint latch_pin(int axis, int pin);
-QString latch_name(int axis);
+QPoint latch_pin(Axis axis, int pin);
+QString latch_name(Axis axis);
 // Data inputs for bits 0..3, enables, outputs for bits 0..3, supply.
 constexpr int kLatchInputs[4] = {1, 2, 5, 6};
 constexpr int kLatchEnables[2] = {3, 12};
 constexpr int kLatchOutputs[4] = {14, 13, 9, 8};
 
 // Driver transistor t (0..3) of an axis, and the lead it switches to the motor ("black").
-QPoint driver_centre(int axis, int t);
-QPoint driver_base(int axis, int t);
-QPoint driver_collector(int axis, int t);
-QPoint driver_emitter(int axis, int t);
-QPoint black_lead(int axis, int t); // the motor connector pin the collector drives
-QPoint motor_common(int axis);      // +12 V common of the motor connector
+QPoint driver_centre(Axis axis, int t);
+QPoint driver_base(Axis axis, int t);
+QPoint driver_collector(Axis axis, int t);
+QPoint driver_emitter(Axis axis, int t);
+QPoint black_lead(Axis axis, int t); // the motor connector pin the collector drives
+QPoint motor_common(Axis axis);      // +12 V common of the motor connector
 
 // Spindle stage: base resistor, the КТ972 transistor and the spindle connector.
 QPoint spindle_resistor_in();
@@ -56,8 +55,8 @@ QPoint supply_12v();
 QPoint supply_ground();
 
 // Step 15: the motors, drawn apart from the board.
-QPoint motor_centre(int axis);
-QPoint motor_plug(int axis);
+QPoint motor_centre(Axis axis);
+QPoint motor_plug(Axis axis);
 
 // A point to measure, with the colour it is marked in.
 struct Mark {

@@ -3,19 +3,12 @@
 namespace qor::board {
 namespace {
 
+// A pattern's place in the coil order, -1 for none (no coil, or more than one).
 int coil_index(int pattern) {
-    switch (pattern) {
-    case 1:
-        return 0;
-    case 2:
-        return 1;
-    case 4:
-        return 2;
-    case 8:
-        return 3;
-    default:
-        return -1;
-    }
+    for (std::size_t i = 0; i < kCoilOrder.size(); ++i)
+        if (kCoilOrder[i] == pattern)
+            return int(i);
+    return -1;
 }
 
 const char* high_or_low(bool high) {

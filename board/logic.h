@@ -16,7 +16,7 @@ class BoardLogic {
 public:
     struct Motor {
         int coil = 0;     // the pattern its latch holds (bits 0..3)
-        int position = 0; // whole steps moved: +1 per coil moved one place along 1,2,4,8
+        int position = 0; // whole steps moved: +1 per coil moved one place along kCoilOrder
     };
 
     // One byte put on the data lines.
@@ -37,7 +37,7 @@ private:
     std::array<Motor, kAxes> motors_{};
 };
 
-// How far a coil pattern moved: +1 or -1 for one place along 1, 2, 4, 8 (wrapping), else 0.
+// How far a coil pattern moved: +1 or -1 for one place along kCoilOrder (wrapping), else 0.
 int coil_move(int from, int to);
 
 // A place the step texts tell the user to put a probe (the other probe on ground, pin 18).

@@ -15,12 +15,12 @@ void JogSequencer::jog(Axis axis, Direction direction) {
 
 void JogSequencer::tick() {
     ++jog_ticks_;
-    if (jog_ticks_ > kRunTicks) {
+    if (jog_ticks_ >= kTicksPerRun) {
         // Written before the timer goes off, so a failed write leaves it on to retry.
         port_.write_port(0);
         timer_.set_enabled(false);
     }
-    const int pattern = phase_bits[static_cast<std::size_t>(jog_phase_)];
+    const int pattern = kCoilOrder[static_cast<std::size_t>(jog_phase_ - 1)];
     switch (jog_stage_) {
     case 1:
         port_.write_port(pattern);

@@ -3,8 +3,6 @@
 #include "board/data_byte.h"
 #include "port/port.h"
 
-#include <array>
-
 namespace qor {
 
 // The jog timer as the sequencer sees it. Switching on a timer that is already on must not
@@ -18,11 +16,13 @@ public:
 
 // Steps one motor by feeding a coil pattern through its latch: each motor step takes three
 // ticks (pattern with every enable low, with the axis's enable high, low again), then the
-// phase moves. A run lasts 201 ticks. Stage and phase are shared by all axes and kept from
-// one run to the next.
+// phase moves along the coil order. Stage and phase are shared by all axes and kept from one
+// run to the next.
 class JogSequencer {
 public:
-    static constexpr int kRunTicks = 200;
+    // Ticks in one run: the last one writes 0, switches the timer off and still feeds the
+    // pattern of its stage.
+    static constexpr int kTicksPerRun = 201;
 
     JogSequencer(Port& port, TimerSwitch& timer);
 
@@ -39,12 +39,10 @@ public:
     int jog_dir() const { return jog_dir_; }
     int jog_ticks() const { return jog_ticks_; }
     int jog_stage() const { return jog_stage_; }
+    // 1 to 4: the place in the coil order.
     int jog_phase() const { return jog_phase_; }
 
 private:
-    // Indexed 1 to 4; slot 0 is unused.
-    static constexpr std::array<int, 5> phase_bits{0, 1, 2, 4, 8};
-
     Port& port_;
     TimerSwitch& timer_;
     int jog_bit_ = 0;

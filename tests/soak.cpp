@@ -7,7 +7,7 @@
 //   soak SECONDS [WARMUP_SECONDS]     (run under an X server, see soak.sh)
 
 #include "port/simulated_board.h"
-#include "tools/rss.h"
+#include "rss.h"
 #include "ui/error_box.h"
 #include "ui/tform1.h"
 

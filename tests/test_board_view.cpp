@@ -1,5 +1,5 @@
-#include "board/board_drawing.h"
 #include "board/board_model.h"
+#include "board/live_view.h"
 #include "fixtures.h"
 #include "port/memory_port.h"
 #include "port/tap_port.h"
@@ -56,7 +56,7 @@ void TestBoardView::follows_the_program() {
     const QImage shown = view.grab().toImage();
     QCOMPARE(shown.size(), QSize(board::kLiveWidth, board::kSize));
     const QColor open_colour(0x30, 0xb0, 0x30), closed_colour(0xc0, 0xc8, 0xd0);
-    for (int axis = board::X; axis <= board::Z; ++axis) {
+    for (Axis axis : kAllAxes) {
         const QPoint at = board::driver_centre(axis, 0) + QPoint(3, 0);
         QCOMPARE(QColor(shown.pixel(at)), open ? open_colour : closed_colour);
         // The other three of the axis stay closed either way.

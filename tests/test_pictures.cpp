@@ -1,5 +1,6 @@
-#include "board/board_drawing.h"
+#include "board/bmp8.h"
 #include "board/board_model.h"
+#include "board/step_picture.h"
 #include "procedure/bitmap.h"
 #include "procedure/script.h"
 
@@ -7,6 +8,7 @@
 #include <QtTest>
 
 using namespace qor::board;
+using qor::Axis;
 
 using Points = QList<QPoint>;
 
@@ -69,60 +71,73 @@ void TestPictures::marks_data() {
     QTest::addColumn<Points>("unmarked");
     const Points none;
     QTest::newRow("0 overview") << 0 << none << none << none
-                                << Points{lpt_pin(2), lpt_pin(18), latch_pin(X, 1), spindle_base()};
+                                << Points{lpt_pin(2), lpt_pin(18), latch_pin(Axis::X, 1),
+                                          spindle_base()};
     QTest::newRow("1 bit 0") << 1
-                             << Points{lpt_pin(2), lpt_pin(18), latch_pin(X, 1), latch_pin(Y, 1),
-                                       latch_pin(Z, 1)}
+                             << Points{lpt_pin(2), lpt_pin(18), latch_pin(Axis::X, 1),
+                                       latch_pin(Axis::Y, 1), latch_pin(Axis::Z, 1)}
                              << none << none
-                             << Points{lpt_pin(3), latch_pin(X, 2), latch_pin(Y, 14)};
+                             << Points{lpt_pin(3), latch_pin(Axis::X, 2), latch_pin(Axis::Y, 14)};
     QTest::newRow("3 bit 2") << 3
-                             << Points{lpt_pin(4), lpt_pin(18), latch_pin(X, 5), latch_pin(Y, 5),
-                                       latch_pin(Z, 5)}
+                             << Points{lpt_pin(4), lpt_pin(18), latch_pin(Axis::X, 5),
+                                       latch_pin(Axis::Y, 5), latch_pin(Axis::Z, 5)}
                              << none << none
-                             << Points{lpt_pin(2), latch_pin(X, 1), latch_pin(Z, 6)};
+                             << Points{lpt_pin(2), latch_pin(Axis::X, 1), latch_pin(Axis::Z, 6)};
     QTest::newRow("4 bit 3") << 4
-                             << Points{lpt_pin(5), latch_pin(X, 6), latch_pin(Y, 6),
-                                       latch_pin(Z, 6)}
-                             << none << none << Points{lpt_pin(4), latch_pin(X, 5)};
+                             << Points{lpt_pin(5), latch_pin(Axis::X, 6), latch_pin(Axis::Y, 6),
+                                       latch_pin(Axis::Z, 6)}
+                             << none << none << Points{lpt_pin(4), latch_pin(Axis::X, 5)};
     QTest::newRow("5 X enable") << 5
-                                << Points{lpt_pin(6), lpt_pin(18), latch_pin(X, 3),
-                                          latch_pin(X, 12)}
-                                << none << none << Points{latch_pin(Y, 3), latch_pin(Z, 12)};
-    QTest::newRow("6 Y enable") << 6 << Points{lpt_pin(7), latch_pin(Y, 3), latch_pin(Y, 12)}
-                                << none << none << Points{latch_pin(X, 3), latch_pin(Z, 3)};
-    QTest::newRow("7 Z enable") << 7 << Points{lpt_pin(8), latch_pin(Z, 3), latch_pin(Z, 12)}
-                                << none << none << Points{latch_pin(X, 12), latch_pin(Y, 12)};
+                                << Points{lpt_pin(6), lpt_pin(18), latch_pin(Axis::X, 3),
+                                          latch_pin(Axis::X, 12)}
+                                << none << none
+                                << Points{latch_pin(Axis::Y, 3), latch_pin(Axis::Z, 12)};
+    QTest::newRow("6 Y enable") << 6
+                                << Points{lpt_pin(7), latch_pin(Axis::Y, 3), latch_pin(Axis::Y, 12)}
+                                << none << none
+                                << Points{latch_pin(Axis::X, 3), latch_pin(Axis::Z, 3)};
+    QTest::newRow("7 Z enable") << 7
+                                << Points{lpt_pin(8), latch_pin(Axis::Z, 3), latch_pin(Axis::Z, 12)}
+                                << none << none
+                                << Points{latch_pin(Axis::X, 12), latch_pin(Axis::Y, 12)};
     QTest::newRow("8 spindle on") << 8
                                   << Points{lpt_pin(9), lpt_pin(18), spindle_resistor_in(),
                                             spindle_collector(), spindle_emitter()}
-                                  << none << none << Points{driver_emitter(X, 0), lpt_pin(2)};
+                                  << none << none << Points{driver_emitter(Axis::X, 0), lpt_pin(2)};
     QTest::newRow("9 spindle off")
         << 9 << Points{spindle_base()} << Points{spindle_collector(), spindle_emitter()} << none
         << Points{lpt_pin(9), spindle_resistor_in()};
     QTest::newRow("10 first drivers")
         << 10
-        << Points{latch_pin(X, 14), latch_pin(Y, 14), latch_pin(Z, 14), driver_emitter(X, 0),
-                  driver_emitter(Z, 0)}
-        << none << Points{black_lead(X, 0), black_lead(Y, 0), black_lead(Z, 0)}
-        << Points{latch_pin(X, 13), driver_emitter(X, 1)};
+        << Points{latch_pin(Axis::X, 14), latch_pin(Axis::Y, 14), latch_pin(Axis::Z, 14),
+                  driver_emitter(Axis::X, 0), driver_emitter(Axis::Z, 0)}
+        << none << Points{black_lead(Axis::X, 0), black_lead(Axis::Y, 0), black_lead(Axis::Z, 0)}
+        << Points{latch_pin(Axis::X, 13), driver_emitter(Axis::X, 1)};
     QTest::newRow("11 second drivers")
-        << 11 << Points{driver_emitter(X, 1), driver_emitter(Y, 1), driver_emitter(Z, 1)}
-        << Points{latch_pin(X, 13), latch_pin(Y, 13), latch_pin(Z, 13)}
-        << Points{black_lead(X, 1), black_lead(Z, 1)}
-        << Points{latch_pin(X, 14), driver_emitter(X, 0)};
+        << 11
+        << Points{driver_emitter(Axis::X, 1), driver_emitter(Axis::Y, 1),
+                  driver_emitter(Axis::Z, 1)}
+        << Points{latch_pin(Axis::X, 13), latch_pin(Axis::Y, 13), latch_pin(Axis::Z, 13)}
+        << Points{black_lead(Axis::X, 1), black_lead(Axis::Z, 1)}
+        << Points{latch_pin(Axis::X, 14), driver_emitter(Axis::X, 0)};
     QTest::newRow("12 third drivers")
-        << 12 << Points{driver_emitter(Y, 2)} << Points{latch_pin(X, 9), latch_pin(Z, 9)}
-        << Points{black_lead(Y, 2)} << Points{latch_pin(X, 8), driver_emitter(Y, 3)};
+        << 12 << Points{driver_emitter(Axis::Y, 2)}
+        << Points{latch_pin(Axis::X, 9), latch_pin(Axis::Z, 9)} << Points{black_lead(Axis::Y, 2)}
+        << Points{latch_pin(Axis::X, 8), driver_emitter(Axis::Y, 3)};
     QTest::newRow("13 fourth drivers")
-        << 13 << Points{driver_emitter(Z, 3)} << Points{latch_pin(Y, 8)} << Points{black_lead(Z, 3)}
-        << Points{latch_pin(Y, 9), driver_emitter(Z, 2)};
+        << 13 << Points{driver_emitter(Axis::Z, 3)} << Points{latch_pin(Axis::Y, 8)}
+        << Points{black_lead(Axis::Z, 3)}
+        << Points{latch_pin(Axis::Y, 9), driver_emitter(Axis::Z, 2)};
     QTest::newRow("14 all closed")
-        << 14 << Points{latch_pin(X, 14), latch_pin(Y, 13),     latch_pin(Z, 9),
-                        latch_pin(X, 8),  driver_emitter(Y, 2), driver_emitter(Z, 0)}
-        << none << Points{black_lead(X, 3), black_lead(Z, 0)}
-        << Points{latch_pin(X, 1), latch_pin(Y, 3), spindle_base()};
-    QTest::newRow("15 motors") << 15 << Points{motor_plug(X), motor_plug(Y), motor_plug(Z)} << none
-                               << none << Points{QPoint(150, 150), QPoint(90, 200)};
+        << 14
+        << Points{latch_pin(Axis::X, 14), latch_pin(Axis::Y, 13),     latch_pin(Axis::Z, 9),
+                  latch_pin(Axis::X, 8),  driver_emitter(Axis::Y, 2), driver_emitter(Axis::Z, 0)}
+        << none << Points{black_lead(Axis::X, 3), black_lead(Axis::Z, 0)}
+        << Points{latch_pin(Axis::X, 1), latch_pin(Axis::Y, 3), spindle_base()};
+    QTest::newRow("15 motors") << 15
+                               << Points{motor_plug(Axis::X), motor_plug(Axis::Y),
+                                         motor_plug(Axis::Z)}
+                               << none << none << Points{QPoint(150, 150), QPoint(90, 200)};
 }
 
 void TestPictures::marks() {

@@ -1,4 +1,4 @@
-#include "tools/rss.h"
+#include "rss.h"
 
 #include <QtTest>
 

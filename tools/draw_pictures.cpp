@@ -1,7 +1,9 @@
 // Draws the step pictures img/sh0.bmp .. img/sh15.bmp from the board model.
 //   draw-pictures [IMG_DIR] [--sheet PNG]
 
-#include "board/board_drawing.h"
+#include "board/bmp8.h"
+#include "board/contact_sheet.h"
+#include "board/step_picture.h"
 
 #include <QDir>
 #include <QFile>

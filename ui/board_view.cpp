@@ -1,6 +1,6 @@
 #include "ui/board_view.h"
 
-#include "board/board_drawing.h"
+#include "board/live_view.h"
 #include "board/board_model.h"
 
 #include <QPainter>

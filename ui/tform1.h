@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jog/grid_timer.h"
+#include "timer/grid_timer.h"
 #include "jog/jog.h"
 #include "panel/monitor.h"
 #include "port/port.h"

@@ -1,4 +1,4 @@
-#include "jog/grid_timer.h"
+#include "timer/grid_timer.h"
 
 #include <QSocketNotifier>
 
