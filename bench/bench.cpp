@@ -5,8 +5,8 @@
 
 #include "port/simulated_board.h"
 #include "port/tap_port.h"
-#include "ui/board_view.h"
 #include "tests/rss.h"
+#include "ui/board_view.h"
 #include "ui/tform1.h"
 
 #include <QApplication>
@@ -317,8 +317,8 @@ int main(int argc, char** argv) {
     {
         form.Timer2->stop();
         SimulatedBoard vboard;
-        BoardView view(false);
-        TapPort tap(vboard, [&](int port, int value) { view.follow(port, value); });
+        BoardView view(vboard.boards(), false);
+        TapPort tap(vboard, [&](int, int) { view.written(); });
         SilentSink vsink;
         TForm1 vform(tap, vsink);
         vform.show();

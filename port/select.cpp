@@ -17,8 +17,10 @@ std::string joined(const std::vector<std::string>& items) {
 }
 
 PortChoice simulated(std::string description, std::string why) {
-    return {std::make_unique<SimulatedBoard>(), std::move(description),
-            "Плата не подключена: " + why + "\nБайты идут на имитацию платы."};
+    auto board = std::make_unique<SimulatedBoard>();
+    const board::BoardsByAddress* boards = &board->boards();
+    return {std::move(board), std::move(description),
+            "Плата не подключена: " + why + "\nБайты идут на имитацию платы.", boards};
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/boards.h"
 #include "port/port_io.h"
 
 #include <memory>
@@ -16,6 +17,8 @@ struct PortChoice {
     // Empty on a real port. On the simulated board, the same at greater length for the
     // window, in the window's language.
     std::string simulated;
+    // On the simulated board, its boards; null on a real port.
+    const board::BoardsByAddress* boards = nullptr;
 };
 
 // simulate: run on the simulated board even where real ports exist.

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "board/logic.h"
+#include "board/boards.h"
 #include "port/memory_port.h"
-
-#include <map>
 
 namespace qor {
 
@@ -17,11 +15,12 @@ public:
     void Out32(int port, int value) override;
 
     // The board behind an address, as the bytes written there left it.
-    board::BoardLogic board(int port) const;
+    const board::BoardLogic& board(int port) const { return boards_.at(port); }
+    const board::BoardsByAddress& boards() const { return boards_; }
 
 private:
     MemoryPort memory_;
-    std::map<int, board::BoardLogic> boards_;
+    board::BoardsByAddress boards_;
 };
 
 } // namespace qor

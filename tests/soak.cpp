@@ -1,9 +1,12 @@
 // Drives the real window with random clicks and keystrokes for a while and checks that it
 // holds up: never more than one error box open, no growth in resident memory after the
 // warm-up, and at the end, with a good port box, the panels show the simulated port's byte.
-// Memory is sampled every few seconds after the warm-up; a run of ten minutes or more is
-// judged by the growth rate of the fitted line (at most 256 KiB an hour), a shorter one by
-// its growth from warm-up to end.
+// Memory is sampled after the warm-up and judged by the slope of the least-squares line
+// through the samples. A run of ten minutes or more: resident memory at most 256 KiB an hour.
+// A shorter run, sampled every second: anonymous memory (the heap, where a leak lands) at
+// most kShortLimit an hour, and less than 1 MB from warm-up to end. A minute of clean code
+// fits a few MiB an hour at most as caches fill; a leak of 1 KiB per error box fits about
+// 30 MiB an hour.
 //   soak SECONDS [WARMUP_SECONDS]     (run under an X server, see soak.sh)
 
 #include "port/simulated_board.h"
@@ -29,6 +32,10 @@
 using namespace qor;
 
 namespace {
+
+constexpr double kLongRun = 600;          // s: from here on, the hourly limit holds
+constexpr double kLongLimit = 256;        // KiB an hour, resident
+constexpr double kShortLimit = 12 * 1024; // KiB an hour, anonymous, for a run under kLongRun
 
 int open_boxes() {
     int n = 0;
@@ -65,7 +72,8 @@ int main(int argc, char** argv) {
     int max_open = 0;
     double rss_warm = 0;
     RssParts parts_warm;
-    std::vector<Sample> samples;
+    std::vector<Sample> samples, anon_samples;
+    const qint64 sample_every = seconds >= kLongRun ? 5000 : 1000;
     qint64 next_sample = 0;
     bool done = false;
     qint64 next_report = 0;
@@ -94,8 +102,10 @@ int main(int argc, char** argv) {
             next_sample = clock.elapsed();
         }
         if (rss_warm != 0 && clock.elapsed() >= next_sample) {
-            samples.push_back({double(clock.elapsed()) / 1000, rss_kib()});
-            next_sample += 5000;
+            const double at = double(clock.elapsed()) / 1000;
+            samples.push_back({at, rss_kib()});
+            anon_samples.push_back({at, rss_parts().anon});
+            next_sample += sample_every;
         }
         // A line every tenth of the run, to see whether memory levels off.
         if (clock.elapsed() > next_report) {
@@ -142,6 +152,7 @@ int main(int argc, char** argv) {
     const double rss_end = rss_kib();
     const RssParts parts_end = rss_parts();
     const double per_hour = growth_per_hour(samples);
+    const double anon_per_hour = growth_per_hour(anon_samples);
     const double span = samples.empty() ? 0 : samples.back().seconds - samples.front().seconds;
     // What the allocator keeps of freed memory, given back here to tell it from live memory.
     malloc_trim(0);
@@ -173,11 +184,13 @@ int main(int argc, char** argv) {
                 "%s, port holds %d\n",
                 actions, seconds, jog_ticks, boxes_shown, max_open, rss_warm, rss_end, growth,
                 shown, qPrintable(form.Label5->text()), port);
-    std::printf("soak: growth %+.0f KiB per hour (least squares over %zu samples, %.0f s); "
+    std::printf("soak: growth %+.0f KiB per hour resident, %+.0f KiB per hour anonymous "
+                "(least squares over %zu samples, %.0f s); "
                 "anonymous %.0f -> %.0f KiB (%.0f after malloc_trim), file %.0f -> %.0f KiB, "
                 "shared %.0f -> %.0f KiB\n",
-                per_hour, samples.size(), span, parts_warm.anon, parts_end.anon, parts_trimmed.anon,
-                parts_warm.file, parts_end.file, parts_warm.shmem, parts_end.shmem);
+                per_hour, anon_per_hour, samples.size(), span, parts_warm.anon, parts_end.anon,
+                parts_trimmed.anon, parts_warm.file, parts_end.file, parts_warm.shmem,
+                parts_end.shmem);
     bool ok = true;
     auto check = [&](bool good, const char* what) {
         if (!good) {
@@ -190,10 +203,13 @@ int main(int argc, char** argv) {
     // AddressSanitizer keeps freed memory in quarantine; resident size says nothing here.
     std::printf("soak: memory not judged under AddressSanitizer\n");
 #else
-    if (span >= 600)
-        check(per_hour <= 256, "resident memory grows by more than 256 KiB an hour");
-    else
+    if (seconds >= kLongRun) {
+        check(per_hour <= kLongLimit, "resident memory grows by more than 256 KiB an hour");
+    } else {
+        check(anon_per_hour <= kShortLimit,
+              "anonymous memory grows by more than 12 MiB an hour over the short run");
         check(growth < 1024, "resident memory grew by 1 MB or more after the warm-up");
+    }
 #endif
     check(shown == port && form.Label5->text() == QString::number(port),
           "the panels do not show the port's byte");

@@ -1,3 +1,4 @@
+#include "board/boards.h"
 #include "board/logic.h"
 
 #include <QtTest>
@@ -33,6 +34,7 @@ private slots:
     void state();
     void readings_data();
     void readings();
+    void boards_by_address();
 };
 
 void TestBoardLogic::state_data() {
@@ -133,6 +135,27 @@ void TestBoardLogic::readings() {
     QCOMPARE(got.size(), 8 + 3 * (4 + 1 + 4 + 4) + 2);
     for (const QString& e : expected)
         QVERIFY2(got.contains(e), qPrintable(e));
+}
+
+// Each address has a board of its own; the last written is the one a view shows, and an
+// address never written holds nothing.
+void TestBoardLogic::boards_by_address() {
+    BoardsByAddress boards;
+    QCOMPARE(boards.last_port(), -1);
+    QCOMPARE(boards.last().lines(), 0);
+    boards.feed(0x378, kEnableX | 1);
+    boards.feed(0x378, kEnableX | 2);
+    boards.feed(0x278, kSpindle);
+    QCOMPARE(boards.last_port(), 0x278);
+    QVERIFY(boards.last().spindle());
+    QCOMPARE(boards.last().latch(Axis::X), 0);
+    QCOMPARE(boards.at(0x378).latch(Axis::X), 2);
+    QCOMPARE(boards.at(0x378).motor(Axis::X).position, 1);
+    QVERIFY(!boards.at(0x378).spindle());
+    QCOMPARE(boards.at(0x3BC).lines(), 0);
+    boards.feed(0x378, 0);
+    QCOMPARE(boards.last_port(), 0x378);
+    QCOMPARE(boards.last().latch(Axis::X), 2); // held while the enable is low
 }
 
 QTEST_GUILESS_MAIN(TestBoardLogic)

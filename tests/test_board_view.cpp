@@ -1,7 +1,7 @@
 #include "board/board_model.h"
 #include "board/live_view.h"
 #include "fixtures.h"
-#include "port/memory_port.h"
+#include "port/simulated_board.h"
 #include "port/tap_port.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
@@ -36,15 +36,16 @@ void TestBoardView::follows_the_program_data() {
     QTest::newRow("step 14: latches hold 0000") << 14 << false;
 }
 
-// The real window writes through the tap; the view, drawn offscreen, shows the first driver of
-// every axis in the open colour after step 10's bytes, closed after step 14's.
+// The real window writes to the simulated board through the tap; the view, drawn offscreen,
+// reads the board's own record and shows the first driver of every axis in the open colour
+// after step 10's bytes, closed after step 14's.
 void TestBoardView::follows_the_program() {
     QFETCH(int, step);
     QFETCH(bool, open);
     fixtures::PictureFolder pictures;
-    MemoryPort io;
-    BoardView view(false);
-    TapPort tap(io, [&](int port, int value) { view.follow(port, value); });
+    SimulatedBoard io;
+    BoardView view(io.boards(), false);
+    TapPort tap(io, [&](int, int) { view.written(); });
     SilentSink errors;
     TForm1 form(tap, errors);
     form.Timer2->stop();
@@ -68,9 +69,14 @@ void TestBoardView::follows_the_program() {
 }
 
 void TestBoardView::closed_view_draws_nothing() {
-    BoardView view(true);
+    board::BoardsByAddress written;
+    BoardView view(written, true);
+    auto write = [&](int value) {
+        written.feed(0x378, value);
+        view.written();
+    };
     for (int i = 0; i < 100; ++i)
-        view.follow(0x378, i);
+        write(i);
     QTest::qWait(100);
     QCOMPARE(view.frames(), 0L);
     QCOMPARE(view.board().lines(), 99);
@@ -78,9 +84,9 @@ void TestBoardView::closed_view_draws_nothing() {
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QVERIFY(view.frames() >= 1);
     const long shown = view.frames();
-    view.follow(0x378, 1);
-    view.follow(0x378, 2);
-    view.follow(0x378, 3);
+    write(1);
+    write(2);
+    write(3);
     QTRY_COMPARE(view.frames(), shown + 1); // three bytes, one frame
     QTest::qWait(100);
     QCOMPARE(view.frames(), shown + 1);

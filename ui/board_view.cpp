@@ -1,7 +1,7 @@
 #include "ui/board_view.h"
 
-#include "board/live_view.h"
 #include "board/board_model.h"
+#include "board/live_view.h"
 
 #include <QPainter>
 
@@ -11,7 +11,8 @@ namespace {
 constexpr int kFrameMs = 33;
 }
 
-BoardView::BoardView(bool real_port, QWidget* parent) : QWidget(parent, Qt::Window) {
+BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidget* parent)
+    : QWidget(parent, Qt::Window), boards_(boards) {
     setWindowTitle(title());
     setFixedSize(board::kLiveWidth, board::kSize);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -28,19 +29,11 @@ BoardView::BoardView(bool real_port, QWidget* parent) : QWidget(parent, Qt::Wind
     });
 }
 
-void BoardView::follow(int port, int value) {
-    boards_[port].feed(value);
-    port_ = port;
+void BoardView::written() {
     dirty_ = true;
     // Closed, the view only keeps count; shown, it draws once the frame's time is up.
     if (isVisible() && !throttle_.isActive())
         throttle_.start();
-}
-
-const board::BoardLogic& BoardView::board() const {
-    static const board::BoardLogic none;
-    auto it = boards_.find(port_);
-    return it == boards_.end() ? none : it->second;
 }
 
 void BoardView::redraw() {

@@ -1,29 +1,27 @@
 #pragma once
 
-#include "board/logic.h"
+#include "board/boards.h"
 
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
 
-#include <map>
-
 namespace qor {
 
-// A second window with the board as the bytes this program writes leave it. It follows every
-// byte, but draws at most about 30 times a second, only when something changed and only while
-// it is shown.
+// A second window with the board written last, as a record of the boards by address holds
+// it. Told of every byte, it draws at most about 30 times a second, only when something
+// changed and only while it is shown.
 class BoardView : public QWidget {
     Q_OBJECT
 public:
     // real_port: the bytes go to a real port, where another program's bytes are not seen here.
-    explicit BoardView(bool real_port, QWidget* parent = nullptr);
+    BoardView(const board::BoardsByAddress& boards, bool real_port, QWidget* parent = nullptr);
 
-    // A byte this program put on the data lines of a port.
-    void follow(int port, int value);
+    // A byte was put on the data lines of a port, and the record has it.
+    void written();
 
     // The board of the port written last.
-    const board::BoardLogic& board() const;
+    const board::BoardLogic& board() const { return boards_.last(); }
     // Frames drawn so far.
     long frames() const { return frames_; }
 
@@ -36,8 +34,7 @@ protected:
 private:
     void redraw();
 
-    std::map<int, board::BoardLogic> boards_;
-    int port_ = -1;
+    const board::BoardsByAddress& boards_;
     QString note_;
     QImage frame_;
     bool dirty_ = true;

@@ -67,13 +67,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "test-qor-cnc: %s%s\n", port.description.c_str(),
                      simulated && !options.board ? " (--board shows it)" : "");
         std::fprintf(stderr, "test-qor-cnc: %s\n", qor::describe(pictures).c_str());
-        // The board view sees the bytes on their way to the port; without it nothing is added.
+        // The board view is told of the bytes on their way to the port; on a real port it
+        // keeps its own record of them, on the simulated board it reads the board's.
+        qor::board::BoardsByAddress written;
         std::unique_ptr<qor::BoardView> view;
         std::unique_ptr<qor::TapPort> tap;
         if (options.board) {
-            view = std::make_unique<qor::BoardView>(!simulated);
+            view =
+                std::make_unique<qor::BoardView>(port.boards ? *port.boards : written, !simulated);
             tap = std::make_unique<qor::TapPort>(
-                *port.io, [v = view.get()](int address, int value) { v->follow(address, value); });
+                *port.io, [v = view.get(), &written, keep = !port.boards](int address, int value) {
+                    if (keep)
+                        written.feed(address, value);
+                    v->written();
+                });
         }
         qor::TForm1 form(tap ? *tap : *port.io, errors);
         form.Timer1->setInterval(options.jog_tick_ms);
