@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kClientWidth = 512;
 constexpr int kClientHeight = 649;
-const QString kCaption = QStringLiteral("test-qor-cnc");
 const QColor kErrorBase(255, 200, 200);
 
 QLabel* make_label(QWidget* parent, const QString& text, int x, int y, int w, int h) {
@@ -68,8 +67,10 @@ QColor TForm1::clBtnFace() {
 }
 
 TForm1::TForm1(PortIo& io, ErrorSink& errors, QWidget* parent)
-    : QWidget(parent), errors_(errors), port_(io, [this] { return Edit1->text().toStdString(); }),
-      navigator_(*this, port_), monitor_(port_, *this), jog_(port_, *this) {
+    // The jog timer is made first: the sequencer's switch holds it.
+    : QWidget(parent), Timer1(new GridTimer(this)), errors_(errors),
+      port_(io, [this] { return Edit1->text().toStdString(); }), navigator_(*this, port_),
+      monitor_(port_, *this), jog_timer_(*Timer1), jog_(port_, jog_timer_) {
     build();
     Timer2->start();
     // An error here is shown like any other, and the window still opens.
@@ -91,7 +92,7 @@ void TForm1::build() {
 }
 
 void TForm1::build_controls() {
-    setWindowTitle(kCaption);
+    setWindowTitle(status_.title());
     setFont(window_font());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, clBtnFace());
@@ -200,7 +201,6 @@ void TForm1::name_controls() {
 
 void TForm1::build_timers() {
     // Both timers tick on an absolute grid, so a late tick does not delay the rest of a run.
-    Timer1 = new GridTimer(this);
     Timer1->setInterval(1);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1, &GridTimer::timeout, this, &TForm1::Timer1Timer);
@@ -224,54 +224,46 @@ void TForm1::handle(const std::function<void()>& fn) {
 
 void TForm1::tick(const std::function<void()>& fn) {
     const std::optional<QString> failure = failure_of(fn);
-    mark_port_box(failure ? box_text(*failure) : QString());
-}
-
-void TForm1::mark_port_box(const QString& message) {
-    if (message == tick_error_)
-        return;
-    const bool newly = tick_error_.isEmpty();
-    tick_error_ = message;
-    QPalette pal = Edit1->palette();
-    if (message.isEmpty()) {
-        pal.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
-        show_where_bytes_go();
-        QToolTip::hideText();
-    } else {
-        pal.setColor(QPalette::Base, kErrorBase);
-        Edit1->setToolTip(message);
-        setWindowTitle(kCaption + QStringLiteral(" — ") + message);
-        if (newly && isVisible())
-            QToolTip::showText(Edit1->mapToGlobal(QPoint(0, Edit1->height())), message, Edit1);
-    }
-    Edit1->setPalette(pal);
+    show_status(status_.tick_ended(failure ? box_text(*failure) : QString()));
 }
 
 void TForm1::set_simulated(const QString& why) {
-    simulated_ = why;
-    if (tick_error_.isEmpty())
-        show_where_bytes_go();
+    show_status(status_.set_simulated(why));
 }
 
-void TForm1::show_where_bytes_go() {
-    Edit1->setToolTip(simulated_);
-    setWindowTitle(simulated_.isEmpty() ? kCaption
-                                        : kCaption + QStringLiteral(" — ") + simulated_note());
+void TForm1::show_status(WindowStatus::Change change) {
+    using Change = WindowStatus::Change;
+    if (change == Change::None)
+        return;
+    if (change != Change::Shown) {
+        QPalette pal = Edit1->palette();
+        pal.setColor(QPalette::Base,
+                     status_.marked() ? kErrorBase : QApplication::palette().color(QPalette::Base));
+        Edit1->setPalette(pal);
+    }
+    Edit1->setToolTip(status_.tooltip());
+    setWindowTitle(status_.title());
+    if (change == Change::Cleared)
+        QToolTip::hideText();
+    else if (change == Change::Marked && isVisible())
+        QToolTip::showText(Edit1->mapToGlobal(QPoint(0, Edit1->height())), status_.tooltip(),
+                           Edit1);
 }
 
-// Nothing shows the poll's result while the window is minimized; on restore the panels are
-// brought up to date at once, before a click can act on what they showed before.
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange)
         return;
-    if (isMinimized() && Timer2->isActive()) {
+    switch (status_.window_state_changed(isMinimized(), Timer2->isActive())) {
+    case WindowStatus::Poll::Stop:
         Timer2->stop();
-        poll_paused_ = true;
-    } else if (!isMinimized() && poll_paused_) {
-        poll_paused_ = false;
+        break;
+    case WindowStatus::Poll::PollNowAndStart:
         Timer2Timer();
         Timer2->start();
+        break;
+    case WindowStatus::Poll::Keep:
+        break;
     }
 }
 
@@ -342,18 +334,6 @@ void TForm1::set_pin_red(int pin, bool red) {
 
 bool TForm1::pin_red(int pin) const {
     return pin_panel(pin)->colour() == clRed();
-}
-
-void TForm1::set_enabled(bool on) {
-    // Switching on a running timer must not restart its rhythm.
-    if (on && !Timer1->isActive())
-        Timer1->start();
-    else if (!on)
-        Timer1->stop();
-}
-
-bool TForm1::enabled() const {
-    return Timer1->isActive();
 }
 
 } // namespace qor

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "timer/grid_timer.h"
 #include "jog/jog.h"
 #include "panel/monitor.h"
 #include "port/port.h"
 #include "procedure/navigator.h"
+#include "status/window_status.h"
+#include "timer/grid_timer.h"
 #include "ui/error_box.h"
+#include "ui/jog_timer.h"
 #include "ui/widgets.h"
 
 #include <QWidget>
@@ -24,7 +26,7 @@ namespace qor {
 // The main window: every control at its fixed place, and every handler. Errors a handler
 // raises go to the error sink; errors of timer ticks mark the port box instead, so that a
 // box being retyped does not raise a modal box every few milliseconds.
-class TForm1 : public QWidget, private StepDisplay, private Indicators, private TimerSwitch {
+class TForm1 : public QWidget, private StepDisplay, private Indicators {
     Q_OBJECT
 public:
     TForm1(PortIo& io, ErrorSink& errors, QWidget* parent = nullptr);
@@ -86,14 +88,14 @@ public:
     Port& port() { return port_; }
 
     // The message of the last failed tick while the port box is marked; empty otherwise.
-    QString tick_error() const { return tick_error_; }
+    QString tick_error() const { return status_.tick_error(); }
 
     // The bytes go to the simulated board, for the reason given: the title says so in short,
     // the port box's tooltip at length. Empty: a real port, and the plain title.
     void set_simulated(const QString& why);
 
     // The title's note while the program drives the simulated board.
-    static QString simulated_note() { return QStringLiteral("плата не подключена (имитация)"); }
+    static QString simulated_note() { return WindowStatus::simulated_note(); }
 
     static QColor clBtnFace();
     static QColor clRed() { return QColor(255, 0, 0); }
@@ -108,9 +110,8 @@ private:
     void FormDestroy();
     void handle(const std::function<void()>& fn);
     void tick(const std::function<void()>& fn);
-    void mark_port_box(const QString& message);
-    // Title and port box tooltip when no tick failure stands in for them.
-    void show_where_bytes_go();
+    // Shows what changed in the title and the port box.
+    void show_status(WindowStatus::Change change);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -125,19 +126,15 @@ private:
     void set_value_caption(int value) override;
     void set_pin_red(int pin, bool red) override;
     bool pin_red(int pin) const override;
-    // TimerSwitch (the jog timer)
-    void set_enabled(bool on) override;
-    bool enabled() const override;
 
     ErrorSink& errors_;
     Port port_;
     StepNavigator navigator_;
     DataLineMonitor monitor_;
+    JogTimerSwitch jog_timer_;
     JogSequencer jog_;
     std::array<ClickPanel*, 8> pins_{};
-    QString tick_error_;
-    QString simulated_;
-    bool poll_paused_ = false; // the poll was stopped because the window was minimized
+    WindowStatus status_;
 };
 
 // The window's font: Tahoma at 11 pixels where it can be found, a close sans face otherwise.
