@@ -219,21 +219,8 @@ int child_main(int argc, char** argv) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc > 1 && std::string(argv[1]) == "--child")
-        return child_main(argc, argv);
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    QApplication app(argc, argv);
-    Window w;
-    TForm1& form = w.form;
-    bench_form = &form;
-    bench_board = &w.board;
-
-    // Jog: the real Timer1 in the real event loop, against a plain precise QTimer.
+// Jog: the real Timer1 in the real event loop, against a plain precise QTimer.
+void jog_rows(TForm1& form) {
     while (form.procedure().step_no() < 15)
         form.procedure().next();
     std::vector<RunStats> grid, qtimer;
@@ -261,151 +248,152 @@ int main(int argc, char** argv) {
     }
     report_runs("jog, Timer1 (timerfd grid)", grid, true);
     report_runs("jog, reference QTimer precise 1 ms", qtimer, false);
+}
 
-    // Poll: Timer2 over 10 s with the program otherwise idle, and the CPU it costs.
-    {
-        std::vector<qint64> stamps;
+// Poll: Timer2 over 10 s with the program otherwise idle, and the CPU it costs.
+void poll_rows(TForm1& form) {
+    std::vector<qint64> stamps;
+    QElapsedTimer clock;
+    auto conn = QObject::connect(form.Timer2, &GridTimer::timeout,
+                                 [&] { stamps.push_back(clock.nsecsElapsed()); });
+    const double cpu0 = cpu_seconds();
+    clock.start();
+    QEventLoop idle;
+    QTimer::singleShot(10000, &idle, &QEventLoop::quit);
+    idle.exec();
+    const double wall = double(clock.nsecsElapsed()) / 1e9;
+    const double cpu = (cpu_seconds() - cpu0) / wall * 100.0;
+    QObject::disconnect(conn);
+    std::vector<double> periods;
+    for (std::size_t i = 1; i < stamps.size(); ++i)
+        periods.push_back(double(stamps[i] - stamps[i - 1]) / 1e6);
+    const double mean = double(stamps.back() - stamps.front()) / 1e6 / double(stamps.size() - 1);
+    const double med = median(periods);
+    row("poll, Timer2: period median", fmt("%.3f ms", med), "10 ms +- 2 %",
+        std::abs(med - 10) <= 0.2);
+    row("poll, Timer2: period mean over 10 s", fmt("%.3f ms", mean), "10 ms +- 2 %",
+        std::abs(mean - 10) <= 0.2);
+    row("poll, Timer2: period p99", fmt("%.3f ms", percentile(periods, 99)));
+    row("idle CPU (polling only)", fmt("%.2f %% of a core", cpu), "<= 0.5 %", cpu <= 0.5);
+}
+
+// References for the idle figure: the window with its poll stopped, and an empty 100 Hz
+// timer beside it: what the machine charges for the wake-ups alone.
+void idle_reference_rows(TForm1& form) {
+    form.Timer2->stop();
+    row("idle CPU, poll stopped (reference)", fmt("%.2f %% of a core", idle_cpu()));
+    GridTimer empty;
+    empty.setInterval(10);
+    QObject::connect(&empty, &GridTimer::timeout, [] {});
+    empty.start();
+    row("idle CPU, poll stopped + empty 100 Hz timer (reference)",
+        fmt("%.2f %% of a core", idle_cpu()));
+    empty.stop();
+    form.Timer2->start();
+    // Minimized, the window stops its own poll; restored, it polls again.
+    form.showMinimized();
+    const double minimized = idle_cpu();
+    const bool stopped = !form.Timer2->isActive();
+    form.showNormal();
+    row("idle CPU, window minimized", fmt("%.2f %% of a core", minimized), "poll stopped",
+        stopped && form.Timer2->isActive());
+}
+
+// A second window with the board view open beside it, as --board starts it; the first
+// window's poll is stopped meanwhile, so that one poll runs as in the rows above.
+void board_view_rows(TForm1& form) {
+    form.Timer2->stop();
+    SimulatedBoard vboard;
+    BoardView view(vboard.boards(), false);
+    TapPort tap(vboard, [&](int, int) { view.written(); });
+    SilentSink vsink;
+    TForm1 vform(tap, vsink);
+    vform.show();
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        std::fprintf(stderr, "bench: the board view was never shown\n");
+    while (vform.procedure().step_no() < 15)
+        vform.procedure().next();
+    std::vector<RunStats> runs;
+    const long frames0 = view.frames();
+    QElapsedTimer jogging;
+    jogging.start();
+    for (int rep = 0; rep < 7; ++rep)
+        add_run(runs, timed_run(
+                          *vform.Timer1, [&] { vform.Button4Click(); },
+                          [&] { return vform.Timer1->isActive(); }));
+    const double fps = double(view.frames() - frames0) / (double(jogging.elapsed()) / 1000.0);
+    report_runs("jog with the board view open", runs, true);
+    row("board view frames a second during jogs", fmt("%.1f", fps), "<= 31", fps <= 31);
+    row("idle CPU with the board view open", fmt("%.2f %% of a core", idle_cpu()));
+    form.Timer2->start();
+}
+
+// Step entry and port calls.
+void call_rows(char* program) {
+    std::vector<char*> args{program};
+    std::string reps = "--benchmark_repetitions=5";
+    args.push_back(reps.data());
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+    benchmark::RegisterBenchmark("step_entry", BM_StepEntry)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Inp32", BM_Inp32);
+    benchmark::RegisterBenchmark("Out32", BM_Out32);
+    Collect c;
+    benchmark::RunSpecifiedBenchmarks(&c);
+    // step_entry's iteration is two entries.
+    const double entry_us = c.ns["step_entry"] / 2;
+    row("step entry (out_txt + work, 500 x 500 picture)", fmt("%.0f us", entry_us), "<= 2 ms",
+        entry_us <= 2000);
+    row("Inp32 on the simulated board", fmt("%.1f ns", c.ns["Inp32"]));
+    row("Out32 on the simulated board", fmt("%.1f ns", c.ns["Out32"]));
+}
+
+// Start-up and memory, in fresh processes of their own.
+void start_up_rows() {
+    std::vector<double> starts, rss_start, rss_warm, rss_growth;
+    for (int rep = 0; rep < 5; ++rep) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer clock;
-        auto conn = QObject::connect(form.Timer2, &GridTimer::timeout,
-                                     [&] { stamps.push_back(clock.nsecsElapsed()); });
-        const double cpu0 = cpu_seconds();
         clock.start();
-        QEventLoop idle;
-        QTimer::singleShot(10000, &idle, &QEventLoop::quit);
-        idle.exec();
-        const double wall = double(clock.nsecsElapsed()) / 1e9;
-        const double cpu = (cpu_seconds() - cpu0) / wall * 100.0;
-        QObject::disconnect(conn);
-        std::vector<double> periods;
-        for (std::size_t i = 1; i < stamps.size(); ++i)
-            periods.push_back(double(stamps[i] - stamps[i - 1]) / 1e6);
-        const double mean =
-            double(stamps.back() - stamps.front()) / 1e6 / double(stamps.size() - 1);
-        const double med = median(periods);
-        row("poll, Timer2: period median", fmt("%.3f ms", med), "10 ms +- 2 %",
-            std::abs(med - 10) <= 0.2);
-        row("poll, Timer2: period mean over 10 s", fmt("%.3f ms", mean), "10 ms +- 2 %",
-            std::abs(mean - 10) <= 0.2);
-        row("poll, Timer2: period p99", fmt("%.3f ms", percentile(periods, 99)));
-        row("idle CPU (polling only)", fmt("%.2f %% of a core", cpu), "<= 0.5 %", cpu <= 0.5);
-    }
-
-    // References for the idle figure: the window with its poll stopped, and an empty 100 Hz
-    // timer beside it: what the machine charges for the wake-ups alone.
-    {
-        form.Timer2->stop();
-        row("idle CPU, poll stopped (reference)", fmt("%.2f %% of a core", idle_cpu()));
-        GridTimer empty;
-        empty.setInterval(10);
-        QObject::connect(&empty, &GridTimer::timeout, [] {});
-        empty.start();
-        row("idle CPU, poll stopped + empty 100 Hz timer (reference)",
-            fmt("%.2f %% of a core", idle_cpu()));
-        empty.stop();
-        form.Timer2->start();
-        // Minimized, the window stops its own poll; restored, it polls again.
-        form.showMinimized();
-        const double minimized = idle_cpu();
-        const bool stopped = !form.Timer2->isActive();
-        form.showNormal();
-        row("idle CPU, window minimized", fmt("%.2f %% of a core", minimized), "poll stopped",
-            stopped && form.Timer2->isActive());
-    }
-
-    // A second window with the board view open beside it, as --board starts it; the first
-    // window's poll is stopped meanwhile, so that one poll runs as in the rows above.
-    {
-        form.Timer2->stop();
-        SimulatedBoard vboard;
-        BoardView view(vboard.boards(), false);
-        TapPort tap(vboard, [&](int, int) { view.written(); });
-        SilentSink vsink;
-        TForm1 vform(tap, vsink);
-        vform.show();
-        view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
-            std::fprintf(stderr, "bench: the board view was never shown\n");
-        while (vform.procedure().step_no() < 15)
-            vform.procedure().next();
-        std::vector<RunStats> runs;
-        const long frames0 = view.frames();
-        QElapsedTimer jogging;
-        jogging.start();
-        for (int rep = 0; rep < 7; ++rep)
-            add_run(runs, timed_run(
-                              *vform.Timer1, [&] { vform.Button4Click(); },
-                              [&] { return vform.Timer1->isActive(); }));
-        const double fps = double(view.frames() - frames0) / (double(jogging.elapsed()) / 1000.0);
-        report_runs("jog with the board view open", runs, true);
-        row("board view frames a second during jogs", fmt("%.1f", fps), "<= 31", fps <= 31);
-        row("idle CPU with the board view open", fmt("%.2f %% of a core", idle_cpu()));
-        form.Timer2->start();
-    }
-
-    // Step entry and port calls.
-    {
-        std::vector<char*> args{argv[0]};
-        std::string reps = "--benchmark_repetitions=5";
-        args.push_back(reps.data());
-        int n = int(args.size());
-        benchmark::Initialize(&n, args.data());
-        benchmark::RegisterBenchmark("step_entry", BM_StepEntry)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("Inp32", BM_Inp32);
-        benchmark::RegisterBenchmark("Out32", BM_Out32);
-        Collect c;
-        benchmark::RunSpecifiedBenchmarks(&c);
-        // step_entry's iteration is two entries.
-        const double entry_us = c.ns["step_entry"] / 2;
-        row("step entry (out_txt + work, 500 x 500 picture)", fmt("%.0f us", entry_us), "<= 2 ms",
-            entry_us <= 2000);
-        row("Inp32 on the simulated board", fmt("%.1f ns", c.ns["Inp32"]));
-        row("Out32 on the simulated board", fmt("%.1f ns", c.ns["Out32"]));
-    }
-
-    // Start-up and memory, in fresh processes of their own.
-    {
-        std::vector<double> starts, rss_start, rss_warm, rss_growth;
-        for (int rep = 0; rep < 5; ++rep) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            QElapsedTimer clock;
-            clock.start();
-            child.start(QCoreApplication::applicationFilePath(), {"--child"});
-            double ready = -1;
-            while (ready < 0 && child.waitForReadyRead(30000)) {
-                while (child.canReadLine()) {
-                    const QByteArray line = child.readLine().trimmed();
-                    if (line.startsWith("ready"))
-                        ready = double(clock.nsecsElapsed()) / 1e6;
-                    else if (line.startsWith("rss-start"))
-                        rss_start.push_back(line.mid(10).toDouble());
-                }
-            }
-            starts.push_back(ready);
-            child.waitForFinished(120000);
-            double at10k = 0;
-            for (const QByteArray& line : child.readAll().split('\n')) {
-                if (line.startsWith("rss-start"))
+        child.start(QCoreApplication::applicationFilePath(), {"--child"});
+        double ready = -1;
+        while (ready < 0 && child.waitForReadyRead(30000)) {
+            while (child.canReadLine()) {
+                const QByteArray line = child.readLine().trimmed();
+                if (line.startsWith("ready"))
+                    ready = double(clock.nsecsElapsed()) / 1e6;
+                else if (line.startsWith("rss-start"))
                     rss_start.push_back(line.mid(10).toDouble());
-                if (line.startsWith("rss-10k") && !rss_start.empty()) {
-                    at10k = line.mid(8).toDouble();
-                    rss_warm.push_back(at10k - rss_start.back());
-                }
-                if (line.startsWith("rss-20k"))
-                    rss_growth.push_back(line.mid(8).toDouble() - at10k);
             }
         }
-        const double start_ms = median(starts);
-        row("start-up to step 0 shown (offscreen)", fmt("%.0f ms", start_ms), "<= 250 ms",
-            start_ms <= 250);
-        row("resident size after start", fmt("%.1f MiB", median(rss_start) / 1024));
-        row("resident growth, first 10,000 step changes (warm-up)",
-            fmt("%.0f KiB", median(rss_warm)));
-        const double growth = median(rss_growth);
-        row("resident growth, next 10,000 step changes", fmt("%.0f KiB", growth),
-            "no growth (<= 64 KiB)", growth <= 64);
+        starts.push_back(ready);
+        child.waitForFinished(120000);
+        double at10k = 0;
+        for (const QByteArray& line : child.readAll().split('\n')) {
+            if (line.startsWith("rss-start"))
+                rss_start.push_back(line.mid(10).toDouble());
+            if (line.startsWith("rss-10k") && !rss_start.empty()) {
+                at10k = line.mid(8).toDouble();
+                rss_warm.push_back(at10k - rss_start.back());
+            }
+            if (line.startsWith("rss-20k"))
+                rss_growth.push_back(line.mid(8).toDouble() - at10k);
+        }
     }
+    const double start_ms = median(starts);
+    row("start-up to step 0 shown (offscreen)", fmt("%.0f ms", start_ms), "<= 250 ms",
+        start_ms <= 250);
+    row("resident size after start", fmt("%.1f MiB", median(rss_start) / 1024));
+    row("resident growth, first 10,000 step changes (warm-up)", fmt("%.0f KiB", median(rss_warm)));
+    const double growth = median(rss_growth);
+    row("resident growth, next 10,000 step changes", fmt("%.0f KiB", growth),
+        "no growth (<= 64 KiB)", growth <= 64);
+}
 
+// The table of every row so far, in Markdown.
+void print_table() {
     std::size_t w0 = 11, w1 = 5, w2 = 6;
     for (const Row& r : rows) {
         w0 = std::max(w0, r.name.size());
@@ -419,5 +407,28 @@ int main(int argc, char** argv) {
     for (const Row& r : rows)
         std::printf("| %-*s | %*s | %-*s | %-3s |\n", int(w0), r.name.c_str(), int(w1),
                     r.value.c_str(), int(w2), r.target.c_str(), r.met.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && std::string(argv[1]) == "--child")
+        return child_main(argc, argv);
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication app(argc, argv);
+    Window w;
+    TForm1& form = w.form;
+    bench_form = &form;
+    bench_board = &w.board;
+
+    jog_rows(form);
+    poll_rows(form);
+    idle_reference_rows(form);
+    board_view_rows(form);
+    call_rows(argv[0]);
+    start_up_rows();
+    print_table();
     return 0;
 }

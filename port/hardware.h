@@ -33,9 +33,10 @@ public:
 SystemCalls& real_system_calls();
 
 // The machine's parallel ports. An address that is a port's base reaches that port's data
-// register through ppdev, claimed exclusively on first use and kept; a port that another
-// program or driver holds is refused at once, naming the holder. Raw I/O permission for that
-// one register stands in only where ppdev cannot be had at all (no device node, no driver).
+// register through ppdev, claimed exclusively on first use and kept; through ppdev, a port
+// that another program or driver holds is refused at once, naming the holder. Raw I/O
+// permission for that one register stands in only where ppdev cannot be had at all (no device
+// node, no driver); on that path no holder can be seen, so none is refused.
 // Any other address is a bus with nothing on it: writes are lost and reads give 255. No
 // other I/O address is ever touched.
 class HardwarePorts : public PortIo {

@@ -13,7 +13,7 @@
 
 namespace fixtures {
 
-// A small indexed picture whose colour tells which step it belongs to.
+// A small true-colour picture, one colour that tells which step it belongs to.
 inline QImage step_picture(int step, int size = 40) {
     QImage image(size, size, QImage::Format_RGB32);
     image.fill(QColor(step * 15, 255 - step * 15, 100));

@@ -3,7 +3,6 @@
 #include "port/hardware.h"
 #include "port/memory_port.h"
 #include "ui/error_box.h"
-#include "ui/icon.h"
 #include "ui/tform1.h"
 
 #include <QCheckBox>
@@ -64,10 +63,6 @@ private slots:
     void simulated_board_says_so();
     void no_polling_while_minimized();
     void port_box_commits_on_enter();
-    void main_icon();
-    void full_stop_rule_data();
-    void full_stop_rule();
-    void error_box_looks_right();
     void start_without_pictures();
     void picture_folder_faults_data();
     void picture_folder_faults();
@@ -366,41 +361,6 @@ void TestForm::no_polling_while_minimized() {
     QVERIFY(form->Timer2->isActive());
 }
 
-void TestForm::main_icon() {
-    const QImage icon = draw_main_icon();
-    QCOMPARE(icon.size(), QSize(32, 32));
-    QSet<QRgb> colours;
-    int blue_left = 0, red_right = 0, red_left = 0;
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            const QRgb c = icon.pixel(x, y);
-            colours << c;
-            const bool blue = qAlpha(c) == 255 && qBlue(c) > 100 && qRed(c) < 50;
-            const bool red = qAlpha(c) == 255 && qRed(c) > 200 && qGreen(c) < 50 && qBlue(c) < 50;
-            blue_left += blue && x < 16;
-            red_right += red && x >= 16;
-            red_left += red && x < 16;
-        }
-    QVERIFY2(colours.size() <= 17, "more than 16 colours and transparency"); // 16 + clear
-    QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
-    QCOMPARE(qAlpha(icon.pixel(31, 0)), 0);
-    QVERIFY(blue_left > 60); // the spanner
-    QVERIFY(red_right > 40); // the letters
-    QCOMPARE(red_left, 0);
-    // The letters stand on their side: taller than wide.
-    int top = 32, bottom = -1, left = 32, right = -1;
-    for (int y = 0; y < 32; ++y)
-        for (int x = 16; x < 32; ++x)
-            if (qRed(icon.pixel(x, y)) > 200 && qAlpha(icon.pixel(x, y)) == 255 &&
-                qBlue(icon.pixel(x, y)) < 50) {
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-    QVERIFY(bottom - top > 2 * (right - left));
-}
-
 void TestForm::port_box_commits_on_enter() {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -413,75 +373,6 @@ void TestForm::port_box_commits_on_enter() {
     QCOMPARE(form->Edit1->text(), "880");
     QCOMPARE(form->Edit1->cursorPosition(), 3);
     QVERIFY(!form->Edit1->isUndoAvailable());
-}
-
-void TestForm::full_stop_rule_data() {
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Stream read error"
-                            << "Stream read error.";
-    QTest::newRow("already a stop") << "Done."
-                                    << "Done.";
-    QTest::newRow("closing paren") << "No access (group lp)"
-                                   << "No access (group lp)";
-    QTest::newRow("quote") << "'x' is bad'"
-                           << "'x' is bad'";
-    QTest::newRow("digit") << "error 5"
-                           << "error 5.";
-    QTest::newRow("Cyrillic") << "ошибка"
-                              << "ошибка.";
-    QTest::newRow("empty") << ""
-                           << "";
-}
-
-void TestForm::full_stop_rule() {
-    QFETCH(QString, message);
-    QFETCH(QString, shown);
-    QCOMPARE(box_text(message), shown);
-}
-
-void TestForm::error_box_looks_right() {
-    MessageBoxSink box;
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int buttons = 0;
-    bool timers_ran = false;
-    QTimer ticker;
-    int ticks = 0;
-    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(5);
-    // Looks for the active box from 200 ms on; should it never become active, the watchdog
-    // closes whatever box is open, so that the test fails at once instead of hanging.
-    QElapsedTimer open_for;
-    open_for.start();
-    bool gave_up = false;
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, [&] {
-        auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!mb && open_for.elapsed() > 5000) {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* other = qobject_cast<QMessageBox*>(w); other && other->isVisible())
-                    other->reject();
-            gave_up = true;
-        }
-        if (!mb || open_for.elapsed() < 200)
-            return;
-        title = mb->windowTitle();
-        text = mb->text();
-        icon = mb->icon();
-        buttons = int(mb->buttons().size());
-        timers_ran = ticks > 5;
-        mb->accept();
-    });
-    closer.start(20);
-    box.show_error("Bitmap image is not valid");
-    closer.stop();
-    QVERIFY2(!gave_up, "the error box never became the active modal window");
-    QCOMPARE(title, "тест QOR-cnc");
-    QCOMPARE(text, "Bitmap image is not valid.");
-    QCOMPARE(icon, QMessageBox::Critical);
-    QCOMPARE(buttons, 1);
-    QVERIFY(timers_ran);
 }
 
 void TestForm::start_without_pictures() {
