@@ -35,7 +35,7 @@ constexpr int kAllEnables = kEnableX | kEnableY | kEnableZ;
 constexpr int kSpindle = 0x80;
 
 constexpr int enable_bit(Axis axis) {
-    return kEnableX << static_cast<int>(axis);
+    return kEnableX << axis_index(axis);
 }
 constexpr int pin_of_bit(int bit) {
     return bit + kFirstPin;

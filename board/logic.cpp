@@ -32,10 +32,10 @@ int coil_move(int from, int to) {
 
 void BoardLogic::feed(int byte) {
     lines_ = byte & 0xFF;
-    for (std::size_t axis = 0; axis < motors_.size(); ++axis) {
-        if (!(lines_ & enable_bit(Axis(axis))))
+    for (Axis axis : kAllAxes) {
+        if (!(lines_ & enable_bit(axis)))
             continue;
-        Motor& m = motors_[axis];
+        Motor& m = motors_[static_cast<std::size_t>(axis_index(axis))];
         const int coil = lines_ & kCoilBits;
         m.position += coil_move(m.coil, coil);
         m.coil = coil;
@@ -47,7 +47,7 @@ std::vector<Reading> readings(const BoardLogic& b) {
     const int lines = b.lines();
     for (int bit = 0; bit < 8; ++bit)
         out.push_back({Probe::DataLine, Axis::X, bit, high_or_low(lines >> bit & 1)});
-    for (Axis axis : {Axis::X, Axis::Y, Axis::Z}) {
+    for (Axis axis : kAllAxes) {
         for (int bit = 0; bit < 4; ++bit)
             out.push_back({Probe::LatchInput, axis, bit, high_or_low(lines >> bit & 1)});
         out.push_back({Probe::LatchEnable, axis, 0, high_or_low(lines & enable_bit(axis))});

@@ -30,7 +30,9 @@ public:
     bool driver_open(Axis axis, int t) const { return latch(axis) >> t & 1; }
     // The КТ972: open, and the spindle on, while data line 7 is 1.
     bool spindle() const { return lines_ & kSpindle; }
-    const Motor& motor(Axis axis) const { return motors_[static_cast<std::size_t>(axis)]; }
+    const Motor& motor(Axis axis) const {
+        return motors_[static_cast<std::size_t>(axis_index(axis))];
+    }
 
 private:
     int lines_ = 0;

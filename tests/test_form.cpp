@@ -6,14 +6,11 @@
 #include "ui/tform1.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleHints>
-#include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
