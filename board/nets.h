@@ -1,0 +1,58 @@
+#pragma once
+
+// The controller's wiring as the meter sees it: every measuring point, where it sits on its
+// signal's path (PC port -> cable -> connector pin -> track -> latch input -> latch -> latch
+// output -> base resistor -> transistor -> motor lead), and the points just before it.
+
+#include "board/data_byte.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qor::board {
+
+enum class Stage {
+    Connector,     // LPT:p, a data line at the controller's connector
+    LatchInput,    // TM5.k:1, 2, 5, 6, the coil bits
+    LatchEnable,   // TM5.k:12 (bits 0, 1) and TM5.k:3 (bits 2, 3)
+    LatchOutput,   // TM5.k:14, 13, 9, 8
+    Driver,        // VTn:EC, ground to the transistor's "black" motor lead
+    SpindleBase,   // KT972:B, the base resistor
+    SpindleSwitch, // KT972:EC
+    Motor,         // M:X+ .. M:Z-, the rotor turns
+};
+
+struct Node {
+    std::string id; // "LPT:2", "TM5.1:14", "VT1:EC", "KT972:B", "M:X+"
+    Stage stage = Stage::Connector;
+    Axis axis = Axis::X; // latches, drivers, motors
+    int bit = 0;         // the data bit it carries; for drivers and outputs the coil bit
+    int pin = 0;         // connector or latch pin
+    int transistor = 0;  // VT1..VT12
+    Direction turn = Direction::Forward; // motors
+    std::string net;                     // the copper it sits on: "D0".."D7", "TM5.1:Q0", ...
+    // The points the signal passes through just before this one.
+    std::vector<std::string> upstream;
+};
+
+// Every measuring point of the board, connector first and motors last.
+const std::vector<Node>& nodes();
+// nullptr for an id the board does not have.
+const Node* node(std::string_view id);
+// The node and everything upstream of it, nearest first: the signal's whole path.
+std::vector<const Node*> signal_path(std::string_view id);
+
+// Latch pin of the coil bit's input and output, of an enable, and the driver's number.
+constexpr int kInputPins[4] = {1, 2, 5, 6};
+constexpr int kOutputPins[4] = {14, 13, 9, 8};
+constexpr int enable_pin(int coil_bit) {
+    return coil_bit < 2 ? 12 : 3;
+}
+constexpr int transistor_number(Axis axis, int coil_bit) {
+    return static_cast<int>(axis) * 4 + coil_bit + 1;
+}
+// "X", "Y", "Z".
+char axis_letter(Axis axis);
+
+} // namespace qor::board

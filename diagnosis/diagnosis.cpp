@@ -1,0 +1,357 @@
+#include "diagnosis/diagnosis.h"
+
+#include <map>
+#include <optional>
+#include <set>
+
+namespace qor::diagnosis {
+namespace {
+
+using board::Node;
+using board::Stage;
+
+// Which way a reading missed: a 1, an open transistor or a turning rotor that did not come,
+// or a 0 or a closed transistor that did not stay.
+enum class Fault { Missing, Stuck };
+
+Fault fault_of(Band band) {
+    switch (band) {
+    case Band::Low:
+    case Band::OutputLow:
+    case Band::Closed:
+        return Fault::Stuck;
+    default:
+        return Fault::Missing;
+    }
+}
+
+enum class When {
+    Alone,      // what lies between this point and the points before it, measured right
+    WholeGroup, // the same point wrong on every latch (or both enable pins) of the step
+    Everything, // every reading of the session wrong
+};
+
+// A clue is listed only where the session shows the condition.
+enum class Only { Always, Simulated, NoPort, UpstreamUnmeasured };
+
+struct Clue {
+    const char* part;   // with {bit}, {pin}, {lpt}, {k}, {vt}, {axis}
+    const char* reason; // the same, and {port}
+    Only only = Only::Always;
+};
+
+struct Rule {
+    std::optional<Stage> stage; // any stage where empty
+    std::optional<Fault> fault; // either way where empty
+    When when;
+    std::vector<Clue> clues;
+};
+
+// The culprits along the signal's path, PC port -> cable -> connector -> track -> latch ->
+// base resistor -> transistor -> motor. A reading whose upstream point is wrong too takes that
+// point's suspects instead: the fault lies further up.
+const std::vector<Rule>& rules() {
+    static const std::vector<Rule> table = {
+        {{},
+         {},
+         When::Everything,
+         {{"simulated", "все показания не так, а плата имитировалась: программа не выводила в порт",
+           Only::Simulated},
+          {"+5V", "все показания не так: нет питания +5 В на плате"},
+          {"+12V", "нет питания +12 В у транзисторов"},
+          {"port", "кабель не вставлен в разъем ПК или платы, или выбран не тот порт"}}},
+        {Stage::Connector,
+         {},
+         When::Alone,
+         {{"simulated", "в заголовке окна: плата имитируется, в порт ничего не выводится",
+           Only::Simulated},
+          {"address", "в поле порта адрес{port}, по которому порта нет", Only::NoPort},
+          {"port", "порт ПК не выдает bit {bit} на контакт {pin}"},
+          {"cable:D{bit}", "провод линии D{bit} в кабеле (контакт {pin} на обоих концах)"},
+          {"LPT:{pin}", "пайка контакта {pin} разъема LPT на плате"}}},
+        {Stage::LatchInput,
+         {},
+         When::WholeGroup,
+         {{"LPT:{lpt}", "нет сигнала на всех трех ТМ5: общая дорожка от контакта {lpt} разъема "
+                        "или его пайка"}}},
+        {Stage::LatchInput,
+         {},
+         When::Alone,
+         {{"track:TM5.{k}:{pin}",
+           "дорожка или пайка от контакта {lpt} разъема до ножки {pin} ТМ5 №{k}"}}},
+        {Stage::LatchEnable,
+         {},
+         When::WholeGroup,
+         {{"LPT:{lpt}", "нет сигнала на обеих ножках записи ТМ5 №{k}: общая дорожка от контакта "
+                        "{lpt} разъема или его пайка"}}},
+        {Stage::LatchEnable,
+         {},
+         When::Alone,
+         {{"track:TM5.{k}:{pin}",
+           "дорожка или пайка от контакта {lpt} разъема до ножки {pin} ТМ5 №{k}"}}},
+        {Stage::LatchOutput,
+         {},
+         When::WholeGroup,
+         {{"+5V", "ножка {pin} не так у всех трех ТМ5: их общее питание (+5 В на ножке 4, "
+                  "земля на ножке 11)"},
+          {"cable:D{bit}", "общая для трех ТМ5 линия D{bit}: при записи ее уровня не хватило "
+                           "(слабый порт, длинный кабель)"}}},
+        {Stage::LatchOutput,
+         {},
+         When::Alone,
+         {{"TM5.{k}", "ТМ5 №{k} не хранит bit {bit}, хотя вход и запись в порядке: сама "
+                      "микросхема"},
+          {"+5V", "питание ТМ5 №{k}: +5 В на ножке 4, земля на ножке 11"},
+          {"track:TM5.{k}:{pin}", "пайка выхода: ножка {pin} ТМ5 №{k}"}}},
+        {Stage::Driver,
+         Fault::Missing,
+         When::Alone,
+         {{"R:VT{vt}", "резистор базы VT{vt} или его пайка: выход ТМ5 в порядке, а транзистор "
+                       "не открылся"},
+          {"VT{vt}", "VT{vt}: цоколевка (эмиттер, коллектор, база), пайка или сам транзистор"}}},
+        {Stage::Driver,
+         Fault::Stuck,
+         When::Alone,
+         {{"VT{vt}", "VT{vt} пробит: коллектор замкнут на эмиттер"},
+          {"TM5.{k}",
+           "или выход ТМ5 №{k} (ножка {pin}) залип в 1: это покажет ножка {pin} на "
+           "шаге 14",
+           Only::UpstreamUnmeasured},
+          {"+12V", "нет +12 В на общем проводе мотора"}}},
+        {Stage::SpindleBase,
+         Fault::Missing,
+         When::Alone,
+         {{"R:KT972", "резистор базы КТ972 или дорожка от контакта 9 к нему"}}},
+        {Stage::SpindleBase,
+         Fault::Stuck,
+         When::Alone,
+         {{"port", "порт не вернул 0 на контакт 9"},
+          {"R:KT972", "резистор базы КТ972: замыкание на +5 В или соседнюю дорожку"}}},
+        {Stage::SpindleSwitch,
+         Fault::Missing,
+         When::Alone,
+         {{"KT972", "КТ972 не открылся при верной базе: цоколевка (эмиттер, коллектор, база) "
+                    "или сам транзистор"},
+          {"R:KT972", "пайка резистора базы у КТ972"}}},
+        {Stage::SpindleSwitch,
+         Fault::Stuck,
+         When::Alone,
+         {{"KT972", "КТ972 пробит: при 0 на базе эмиттер — коллектор почти 0 В"},
+          {"+12V", "нет +12 В на коллекторе КТ972"}}},
+        {Stage::Motor,
+         {},
+         When::Alone,
+         {{"jog-tick", "мотор только гудит? 333 шага в секунду ему не под силу: попробуйте "
+                       "--jog-tick 5 или 20"},
+          {"phases:{axis}", "порядок выводов мотора {axis} (фазировка): шаги 10–14 по оси "
+                            "{axis} в порядке"},
+          {"motor:{axis}", "сам мотор {axis} или его разъем"}}},
+    };
+    return table;
+}
+
+void replace_all(std::string& s, const std::string& key, const std::string& value) {
+    for (std::size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + value.size()))
+        s.replace(at, key.size(), value);
+}
+
+std::string fill(const char* pattern, const Node& n, const Session& session) {
+    std::string s(pattern);
+    replace_all(s, "{bit}", std::to_string(n.bit));
+    replace_all(s, "{pin}", std::to_string(n.pin));
+    replace_all(s, "{lpt}", std::to_string(pin_of_bit(n.bit)));
+    replace_all(s, "{k}", std::to_string(static_cast<int>(n.axis) + 1));
+    replace_all(s, "{vt}", std::to_string(n.transistor));
+    replace_all(s, "{axis}", std::string(1, board::axis_letter(n.axis)));
+    replace_all(s, "{port}", session.port.empty() ? std::string() : " «" + session.port + "»");
+    return s;
+}
+
+bool not_expected(Verdict v) {
+    return v == Verdict::Undefined || v == Verdict::Wrong;
+}
+
+class Engine {
+public:
+    explicit Engine(const Session& s) : session_(s) {
+        for (const Entry& e : s.readings)
+            if (const Point* p = find_point(e.step, e.point))
+                measured_[{e.step, e.point}] = {p, e.value, judge(*p, e.value, s.supply_volts)};
+    }
+
+    Diagnosis run() {
+        Diagnosis d;
+        int steps_with_readings = 0, last_step = -1;
+        bool any_right = false;
+        for (const auto& [key, m] : measured_) {
+            any_right = any_right || !not_expected(m.verdict);
+            if (key.first != last_step)
+                ++steps_with_readings;
+            last_step = key.first;
+        }
+        nothing_right_ = !any_right && measured_.size() >= 3 && steps_with_readings >= 2;
+        for (int step = 0; step < 16; ++step)
+            for (const Point& p : step_points(step)) {
+                const auto it = measured_.find({step, p.id()});
+                if (it == measured_.end())
+                    continue;
+                Finding f{&p, it->second.value, it->second.verdict, {}};
+                if (not_expected(f.verdict))
+                    f.suspects = suspects(p);
+                else
+                    ++d.expected;
+                d.findings.push_back(std::move(f));
+            }
+        d.nothing_right = nothing_right_;
+        return d;
+    }
+
+private:
+    struct Measured {
+        const Point* point;
+        Value value;
+        Verdict verdict;
+    };
+    enum class State { Unmeasured, Right, Wrong };
+
+    // The readings of a point upstream of one at `step`: those of the same step where it has
+    // any, else those of every step.
+    std::vector<const Measured*> evidence(const std::string& id, int step) const {
+        std::vector<const Measured*> same, any;
+        for (const auto& [key, m] : measured_) {
+            if (key.second != id)
+                continue;
+            (key.first == step ? same : any).push_back(&m);
+        }
+        return same.empty() ? any : same;
+    }
+
+    State state(const std::string& id, int step) const {
+        const auto readings = evidence(id, step);
+        if (readings.empty())
+            return State::Unmeasured;
+        for (const Measured* m : readings)
+            if (not_expected(m->verdict))
+                return State::Wrong;
+        return State::Right;
+    }
+
+    // The wrong readings nearest upstream, looking past points nobody measured.
+    void wrong_upstream(const Node& n, int step, std::vector<const Measured*>& out,
+                        std::set<std::string>& seen) const {
+        for (const std::string& up : n.upstream) {
+            if (!seen.insert(up).second)
+                continue;
+            switch (state(up, step)) {
+            case State::Wrong:
+                for (const Measured* m : evidence(up, step))
+                    if (not_expected(m->verdict))
+                        out.push_back(m);
+                break;
+            case State::Unmeasured:
+                wrong_upstream(*board::node(up), step, out, seen);
+                break;
+            case State::Right:
+                break;
+            }
+        }
+    }
+
+    bool whole_group_wrong(const Point& p) const {
+        int members = 0;
+        for (const Point& q : step_points(p.step)) {
+            if (q.node->stage != p.node->stage || q.node->bit != p.node->bit)
+                continue;
+            const auto it = measured_.find({q.step, q.id()});
+            if (it == measured_.end() || !not_expected(it->second.verdict))
+                return false;
+            ++members;
+        }
+        return members >= 2;
+    }
+
+    std::vector<Suspect> suspects(const Point& p) {
+        const auto key = std::make_pair(p.step, p.id());
+        if (const auto it = memo_.find(key); it != memo_.end())
+            return it->second;
+        std::vector<Suspect> out;
+        auto add = [&out](Suspect s) {
+            for (const Suspect& have : out)
+                if (have.part == s.part)
+                    return;
+            out.push_back(std::move(s));
+        };
+        std::vector<const Measured*> upstream;
+        std::set<std::string> seen;
+        wrong_upstream(*p.node, p.step, upstream, seen);
+        bool upstream_unmeasured = false;
+        for (const std::string& up : p.node->upstream)
+            upstream_unmeasured = upstream_unmeasured || state(up, p.step) == State::Unmeasured;
+
+        const Fault fault = fault_of(p.band);
+        const bool group = whole_group_wrong(p);
+        auto applies = [&](const Rule& r) {
+            if (r.stage && *r.stage != p.node->stage)
+                return false;
+            if (r.fault && *r.fault != fault)
+                return false;
+            switch (r.when) {
+            case When::Everything:
+                return nothing_right_;
+            case When::WholeGroup:
+                return group && !nothing_right_ && upstream.empty();
+            case When::Alone:
+                return !nothing_right_ && upstream.empty();
+            }
+            return false;
+        };
+        auto shown = [&](Only only) {
+            switch (only) {
+            case Only::Always:
+                return true;
+            case Only::Simulated:
+                return session_.simulated.value_or(false);
+            case Only::NoPort:
+                return session_.port_found.has_value() && !*session_.port_found;
+            case Only::UpstreamUnmeasured:
+                return upstream_unmeasured;
+            }
+            return false;
+        };
+        if (!nothing_right_)
+            for (const Measured* m : upstream)
+                for (Suspect& s : suspects(*m->point))
+                    add(std::move(s));
+        for (const Rule& r : rules())
+            if (applies(r))
+                for (const Clue& c : r.clues)
+                    if (shown(c.only))
+                        add({fill(c.part, *p.node, session_), fill(c.reason, *p.node, session_)});
+        memo_[key] = out;
+        return out;
+    }
+
+    const Session& session_;
+    std::map<std::pair<int, std::string>, Measured> measured_;
+    std::map<std::pair<int, std::string>, std::vector<Suspect>> memo_;
+    bool nothing_right_ = false;
+};
+
+} // namespace
+
+const Finding* Diagnosis::find(int step, std::string_view point) const {
+    for (const Finding& f : findings)
+        if (f.point->step == step && f.point->id() == point)
+            return &f;
+    return nullptr;
+}
+
+std::string Diagnosis::summary() const {
+    return std::to_string(expected) + " из " + std::to_string(total()) + " проверок как ожидалось";
+}
+
+Diagnosis diagnose(const Session& session) {
+    return Engine(session).run();
+}
+
+} // namespace qor::diagnosis

@@ -1,0 +1,45 @@
+#pragma once
+
+// Verdicts on a session's readings and, for every reading not as expected, the parts to look
+// at first, worked out along the signal's path with every reading the session has.
+
+#include "diagnosis/points.h"
+#include "diagnosis/session.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qor::diagnosis {
+
+// A part to look at, with why, in one line. Part ids: port, address, simulated, cable:Dn,
+// LPT:p, track:TM5.k:p, TM5.k, R:VTn, VTn, R:KT972, KT972, motor:X, phases:X, jog-tick,
+// +5V, +12V.
+struct Suspect {
+    std::string part;
+    std::string reason;
+    bool operator==(const Suspect&) const = default;
+};
+
+struct Finding {
+    const Point* point;
+    Value value;
+    Verdict verdict;
+    std::vector<Suspect> suspects; // most likely first; empty when as expected
+};
+
+struct Diagnosis {
+    std::vector<Finding> findings; // one per reading, in step and point order
+    int expected = 0;              // readings as expected
+    bool nothing_right = false;    // every reading at every step is wrong
+
+    int total() const { return static_cast<int>(findings.size()); }
+    const Finding* find(int step, std::string_view point) const;
+    // "N из M проверок как ожидалось"
+    std::string summary() const;
+};
+
+// Readings of points the steps do not have are left out; the session reader refuses them.
+Diagnosis diagnose(const Session& session);
+
+} // namespace qor::diagnosis

@@ -1,0 +1,33 @@
+#include "diagnosis/session.h"
+
+#include <algorithm>
+
+namespace qor::diagnosis {
+
+void Session::set(Entry entry) {
+    for (Entry& e : readings)
+        if (e.step == entry.step && e.point == entry.point) {
+            e = std::move(entry);
+            return;
+        }
+    readings.push_back(std::move(entry));
+}
+
+bool Session::clear(int step, std::string_view point) {
+    const auto it = std::find_if(readings.begin(), readings.end(), [&](const Entry& e) {
+        return e.step == step && e.point == point;
+    });
+    if (it == readings.end())
+        return false;
+    readings.erase(it);
+    return true;
+}
+
+const Entry* Session::find(int step, std::string_view point) const {
+    for (const Entry& e : readings)
+        if (e.step == step && e.point == point)
+            return &e;
+    return nullptr;
+}
+
+} // namespace qor::diagnosis
