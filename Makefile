@@ -53,20 +53,22 @@ test-asan: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-# libFuzzer on the port-address parse and the picture loader, FUZZ_SECONDS each. New inputs go
-# to build-fuzz/corpus; fuzz/corpus holds the seeds.
+# libFuzzer on the port-address parse, the picture loader and the session reader,
+# FUZZ_SECONDS each. New inputs go to build-fuzz/corpus; fuzz/corpus holds the seeds.
 FUZZ_SECONDS ?= 60
 fuzz: PACKAGES += $(FUZZ_PACKAGES)
 fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQOR_FUZZ=ON -DBUILD_TESTING=OFF \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_address fuzz_bitmap
-	mkdir -p build-fuzz/corpus/address build-fuzz/corpus/bitmap
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_address fuzz_bitmap fuzz_session
+	mkdir -p build-fuzz/corpus/address build-fuzz/corpus/bitmap build-fuzz/corpus/session
 	./build-fuzz/fuzz/fuzz_address -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	  -artifact_prefix=build-fuzz/ build-fuzz/corpus/address fuzz/corpus/address
 	QT_QPA_PLATFORM=offscreen ./build-fuzz/fuzz/fuzz_bitmap -max_total_time=$(FUZZ_SECONDS) \
 	  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
 	  build-fuzz/corpus/bitmap fuzz/corpus/bitmap
+	./build-fuzz/fuzz/fuzz_session -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  -artifact_prefix=build-fuzz/ build-fuzz/corpus/session fuzz/corpus/session
 
 # An hour of random clicks and keys on the real window under a private X server.
 SOAK_SECONDS ?= 3600

@@ -1,0 +1,197 @@
+#include "session/session_file.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace qor::session {
+namespace {
+
+using diagnosis::Entry;
+using diagnosis::Session;
+using diagnosis::Value;
+
+[[noreturn]] void fail(const QString& message) {
+    throw SessionError(message.toStdString());
+}
+
+// A whole number within [low, high], or nothing.
+std::optional<int> whole(const QJsonValue& v, int low, int high) {
+    if (!v.isDouble())
+        return std::nullopt;
+    const double d = v.toDouble();
+    if (!(d >= low && d <= high) || d != std::floor(d))
+        return std::nullopt;
+    return static_cast<int>(d);
+}
+
+std::optional<bool> flag(const QJsonObject& o, const QString& key) {
+    if (!o.contains(key))
+        return std::nullopt;
+    if (!o.value(key).isBool())
+        fail(QStringLiteral("\"%1\" must be true or false").arg(key));
+    return o.value(key).toBool();
+}
+
+std::string text(const QJsonObject& o, const QString& key, const QString& where = {}) {
+    if (!o.contains(key))
+        return {};
+    if (!o.value(key).isString())
+        fail(QStringLiteral("%1\"%2\" must be a string").arg(where, key));
+    return o.value(key).toString().toStdString();
+}
+
+Entry entry(const QJsonValue& item, const QString& where) {
+    if (!item.isObject())
+        fail(where + QStringLiteral("is not an object"));
+    const QJsonObject o = item.toObject();
+    Entry e;
+    const std::optional<int> step = whole(o.value(QStringLiteral("step")), -1000000, 1000000);
+    if (!step)
+        fail(where + QStringLiteral("\"step\" must be a whole number"));
+    e.step = *step;
+    if (!o.value(QStringLiteral("point")).isString())
+        fail(where + QStringLiteral("\"point\" must be a string such as \"LPT:4\""));
+    e.point = o.value(QStringLiteral("point")).toString().toStdString();
+    const QJsonValue value = o.value(QStringLiteral("value"));
+    if (value.isDouble())
+        e.value = Value::of(value.toDouble());
+    else if (value == QJsonValue(QStringLiteral("ok")))
+        e.value = Value::ok();
+    else if (value == QJsonValue(QStringLiteral("bad")))
+        e.value = Value::bad();
+    else
+        fail(where + QStringLiteral("\"value\" must be volts or \"ok\" or \"bad\""));
+    e.time = text(o, QStringLiteral("time"), where);
+    if (const auto why = diagnosis::refuse(e.step, e.point, e.value))
+        fail(where + QString::fromStdString(*why));
+    return e;
+}
+
+} // namespace
+
+Session parse_session(const QByteArray& json) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        fail(QStringLiteral("not JSON: %1 at byte %2").arg(error.errorString()).arg(error.offset));
+    if (!doc.isObject())
+        fail(QStringLiteral("not a session: the file holds no JSON object"));
+    const QJsonObject top = doc.object();
+    const QJsonValue format = top.value(QStringLiteral("format"));
+    if (!format.isString())
+        fail(QStringLiteral("not a session: no \"format\": \"%1\"").arg(kFormat));
+    if (format.toString() != QLatin1String(kFormat))
+        fail(QStringLiteral("unknown format \"%1\" (this program reads \"%2\")")
+                 .arg(format.toString(), kFormat));
+
+    Session s;
+    if (top.contains(QStringLiteral("supply_volts"))) {
+        const QJsonValue v = top.value(QStringLiteral("supply_volts"));
+        if (!v.isDouble() || !(v.toDouble() > 0 && v.toDouble() <= diagnosis::kVoltsLimit))
+            fail(QStringLiteral("\"supply_volts\" must be volts above 0 and at most 100"));
+        s.supply_volts = v.toDouble();
+    }
+    s.program = text(top, QStringLiteral("program"));
+    s.port = text(top, QStringLiteral("port"));
+    s.simulated = flag(top, QStringLiteral("simulated"));
+    s.port_found = flag(top, QStringLiteral("port_found"));
+
+    const QJsonValue readings = top.value(QStringLiteral("readings"));
+    if (!readings.isArray())
+        fail(QStringLiteral("\"readings\" must be a list"));
+    const QJsonArray list = readings.toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString where = QStringLiteral("reading %1: ").arg(i + 1);
+        Entry e = entry(list.at(i), where);
+        if (const Entry* before = s.find(e.step, e.point))
+            fail(where + QStringLiteral("step %1, %2 was already read in reading %3")
+                             .arg(e.step)
+                             .arg(QString::fromStdString(e.point))
+                             .arg(before - s.readings.data() + 1));
+        s.readings.push_back(std::move(e));
+    }
+    return s;
+}
+
+QByteArray session_json(const Session& s) {
+    QJsonObject top;
+    top.insert(QStringLiteral("format"), QLatin1String(kFormat));
+    top.insert(QStringLiteral("supply_volts"), s.supply_volts);
+    if (!s.program.empty())
+        top.insert(QStringLiteral("program"), QString::fromStdString(s.program));
+    if (!s.port.empty())
+        top.insert(QStringLiteral("port"), QString::fromStdString(s.port));
+    if (s.simulated)
+        top.insert(QStringLiteral("simulated"), *s.simulated);
+    if (s.port_found)
+        top.insert(QStringLiteral("port_found"), *s.port_found);
+    QJsonArray readings;
+    for (const Entry& e : s.readings) {
+        QJsonObject o;
+        o.insert(QStringLiteral("step"), e.step);
+        o.insert(QStringLiteral("point"), QString::fromStdString(e.point));
+        switch (e.value.kind) {
+        case Value::Kind::Volts:
+            o.insert(QStringLiteral("value"), e.value.volts);
+            break;
+        case Value::Kind::Ok:
+            o.insert(QStringLiteral("value"), QStringLiteral("ok"));
+            break;
+        case Value::Kind::Bad:
+            o.insert(QStringLiteral("value"), QStringLiteral("bad"));
+            break;
+        }
+        if (!e.time.empty())
+            o.insert(QStringLiteral("time"), QString::fromStdString(e.time));
+        readings.append(o);
+    }
+    top.insert(QStringLiteral("readings"), readings);
+    return QJsonDocument(top).toJson(QJsonDocument::Indented);
+}
+
+Session load_session(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+    // No session comes near this; a larger file is something else.
+    constexpr qint64 kLimit = 16 * 1024 * 1024;
+    if (f.size() > kLimit)
+        fail(QStringLiteral("%1: not a session, %2 bytes").arg(path).arg(f.size()));
+    const QByteArray bytes = f.read(kLimit + 1);
+    if (f.error() != QFileDevice::NoError)
+        fail(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+    try {
+        return parse_session(bytes);
+    } catch (const SessionError& e) {
+        fail(path + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void save_session(const QString& path, const Session& session) {
+    write_whole(path, session_json(session));
+}
+
+void write_whole(const QString& path, const QByteArray& bytes) {
+    QSaveFile f(path);
+    // Unbuffered, so that a refused write is seen at once with the system's reason.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+    errno = 0;
+    if (f.write(bytes) != bytes.size()) {
+        // Qt leaves some refusals (a file too large for the disk's limit) as "Unknown error".
+        const QString why = errno ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString();
+        f.cancelWriting();
+        fail(QStringLiteral("cannot write %1: %2").arg(path, why));
+    }
+    if (!f.commit())
+        fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+}
+
+} // namespace qor::session

@@ -1,0 +1,233 @@
+#include "fixtures.h"
+#include "session/session_file.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace qor;
+using namespace qor::diagnosis;
+using namespace qor::session;
+
+namespace {
+
+QByteArray file_of(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QString refusal(const QByteArray& json) {
+    try {
+        parse_session(json);
+    } catch (const SessionError& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+// While it lives, no file of this process may grow past `bytes`, as on a disk that is full.
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit now = old_;
+        now.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &now);
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit old_{};
+    void (*previous_)(int) = nullptr;
+};
+
+const QByteArray kHead = R"({"format": "test-qor-cnc-session/1", "readings": )";
+
+} // namespace
+
+class TestSession : public QObject {
+    Q_OBJECT
+private slots:
+    void round_trip();
+    void plain_file();
+    void bad_files_data();
+    void bad_files();
+    void load_names_the_file();
+    void full_disk_keeps_the_old_file();
+    void read_only_folder();
+};
+
+void TestSession::round_trip() {
+    Session s;
+    s.supply_volts = 11.6;
+    s.program = "1.0.0.0";
+    s.port = "888";
+    s.simulated = true;
+    s.port_found = false;
+    s.set({3, "LPT:4", Value::of(4.87), "2026-12-15T10:00:00"});
+    s.set({9, "KT972:EC", Value::of(-0.03), {}});
+    s.set({14, "VT12:EC", Value::bad(), {}});
+    s.set({15, "M:X+", Value::ok(), {}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run.json");
+    save_session(path, s);
+    const Session back = load_session(path);
+    QCOMPARE(back.supply_volts, 11.6);
+    QCOMPARE(back.program, std::string("1.0.0.0"));
+    QCOMPARE(back.port, std::string("888"));
+    QCOMPARE(back.simulated, std::optional<bool>(true));
+    QCOMPARE(back.port_found, std::optional<bool>(false));
+    QCOMPARE(back.readings.size(), std::size_t(4));
+    for (std::size_t i = 0; i < s.readings.size(); ++i) {
+        QCOMPARE(back.readings[i].step, s.readings[i].step);
+        QCOMPARE(back.readings[i].point, s.readings[i].point);
+        QVERIFY(back.readings[i].value == s.readings[i].value);
+        QCOMPARE(back.readings[i].time, s.readings[i].time);
+    }
+    QVERIFY(file_of(path).contains(R"("value": "ok")"));
+}
+
+// The example of the format, without anything the program adds.
+void TestSession::plain_file() {
+    const Session s = parse_session(
+        R"({"format": "test-qor-cnc-session/1", "supply_volts": 12.0,
+            "readings": [{"step": 3, "point": "LPT:4", "value": 4.9},
+                         {"step": 15, "point": "M:X+", "value": "ok"}]})");
+    QCOMPARE(s.supply_volts, 12.0);
+    QCOMPARE(s.readings.size(), std::size_t(2));
+    QVERIFY(s.readings[0].value == Value::of(4.9));
+    QVERIFY(s.readings[1].value == Value::ok());
+    QVERIFY(!s.simulated.has_value());
+    QVERIFY(s.program.empty());
+    QCOMPARE(parse_session(kHead + "[]}").supply_volts, kDefaultSupply);
+}
+
+void TestSession::bad_files_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not JSON") << QByteArray("step 3: 4.9 V") << "not JSON: illegal value at byte 1";
+    QTest::newRow("cut short") << kHead + R"([{"step": 3)"
+                               << "not JSON: invalid termination by number at byte 60";
+    QTest::newRow("a list") << QByteArray("[]") << "not a session: the file holds no JSON object";
+    QTest::newRow("no format") << QByteArray(R"({"readings": []})")
+                               << "not a session: no \"format\": \"test-qor-cnc-session/1\"";
+    QTest::newRow("unknown format")
+        << QByteArray(R"({"format": "test-qor-cnc-session/2", "readings": []})")
+        << "unknown format \"test-qor-cnc-session/2\" (this program reads "
+           "\"test-qor-cnc-session/1\")";
+    QTest::newRow("no readings") << QByteArray(R"({"format": "test-qor-cnc-session/1"})")
+                                 << "\"readings\" must be a list";
+    QTest::newRow("supply zero")
+        << QByteArray(R"({"format": "test-qor-cnc-session/1", "supply_volts": 0, "readings": []})")
+        << "\"supply_volts\" must be volts above 0 and at most 100";
+    QTest::newRow("simulated as text")
+        << QByteArray(R"({"format": "test-qor-cnc-session/1", "simulated": "yes", "readings": []})")
+        << "\"simulated\" must be true or false";
+    QTest::newRow("unknown step") << kHead + R"([{"step": 3, "point": "LPT:4", "value": 4.9},
+                       {"step": 16, "point": "LPT:4", "value": 4.9}]})"
+                                  << "reading 2: there is no step 16 (steps are 0 to 15)";
+    QTest::newRow("half a step") << kHead + R"([{"step": 2.5, "point": "LPT:3", "value": 1}]})"
+                                 << "reading 1: \"step\" must be a whole number";
+    QTest::newRow("unknown point") << kHead + R"([{"step": 3, "point": "LPT:18", "value": 0}]})"
+                                   << "reading 1: step 3 has no point \"LPT:18\"";
+    QTest::newRow("point of another step")
+        << kHead + R"([{"step": 10, "point": "VT6:EC", "value": 0.2}]})"
+        << "reading 1: step 10 has no point \"VT6:EC\"";
+    QTest::newRow("out of range") << kHead + R"([{"step": 14, "point": "VT1:EC", "value": 230}]})"
+                                  << "reading 1: a reading of 230,00 V is outside ±100 V";
+    QTest::newRow("volts for a motor")
+        << kHead + R"([{"step": 15, "point": "M:Y-", "value": 0.5}]})"
+        << "reading 1: M:Y- is a yes/no check: \"ok\" or \"bad\", not volts";
+    QTest::newRow("other word") << kHead + R"([{"step": 15, "point": "M:Y-", "value": "yes"}]})"
+                                << "reading 1: \"value\" must be volts or \"ok\" or \"bad\"";
+    QTest::newRow("volts as text") << kHead + R"([{"step": 3, "point": "LPT:4", "value": "4.9"}]})"
+                                   << "reading 1: \"value\" must be volts or \"ok\" or \"bad\"";
+    QTest::newRow("twice") << kHead + R"([{"step": 3, "point": "LPT:4", "value": 4.9},
+                       {"step": 4, "point": "LPT:5", "value": 4.9},
+                       {"step": 3, "point": "LPT:4", "value": 0.1}]})"
+                           << "reading 3: step 3, LPT:4 was already read in reading 1";
+    QTest::newRow("entry not an object") << kHead + R"([4.9]})"
+                                         << "reading 1: is not an object";
+}
+
+void TestSession::bad_files() {
+    QFETCH(QByteArray, json);
+    QFETCH(QString, message);
+    QCOMPARE(refusal(json), message);
+}
+
+// A bad file loads nothing, and the message says which file.
+void TestSession::load_names_the_file() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench.json");
+    fixtures::write_file(path, kHead + R"([{"step": 3, "point": "LPT:4", "value": 4.9},
+                                           {"step": 99, "point": "LPT:4", "value": 1}]})");
+    try {
+        load_session(path);
+        QFAIL("a bad file loaded");
+    } catch (const SessionError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 path + ": reading 2: there is no step 99 (steps are 0 to 15)");
+    }
+    try {
+        load_session(dir.filePath("missing.json"));
+        QFAIL("a missing file loaded");
+    } catch (const SessionError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 "cannot read " + dir.filePath("missing.json") + ": No such file or directory");
+    }
+}
+
+// A write that the disk cuts short leaves the file that was there, and says why.
+void TestSession::full_disk_keeps_the_old_file() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.pdf");
+    fixtures::write_file(path, "the old report");
+    try {
+        FullDisk full(4096);
+        write_whole(path, QByteArray(1 << 20, 'x'));
+        QFAIL("a write past the limit succeeded");
+    } catch (const SessionError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), "cannot write " + path + ": File too large");
+    }
+    QCOMPARE(file_of(path), QByteArray("the old report"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.pdf"});
+    write_whole(path, "the new one");
+    QCOMPARE(file_of(path), QByteArray("the new one"));
+}
+
+void TestSession::read_only_folder() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run.json");
+    fixtures::write_file(path, "old");
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                          QFile::ExeOther | QFile::WriteOther);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadOther | QFile::WriteOther);
+    // Writable as a file, but the folder refuses the new file beside it that replaces it.
+    QFile::setPermissions(dir.path(),
+                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    QString message;
+    {
+        fixtures::AsOrdinaryUser user;
+        QVERIFY(user.ordinary());
+        try {
+            save_session(path, Session{});
+        } catch (const SessionError& e) {
+            message = QString::fromUtf8(e.what());
+        }
+    }
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(message, "cannot write " + path + ": Permission denied");
+    QCOMPARE(file_of(path), QByteArray("old"));
+}
+
+QTEST_APPLESS_MAIN(TestSession)
+#include "test_session.moc"
