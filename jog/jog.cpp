@@ -41,6 +41,13 @@ void JogSequencer::tick() {
         jog_phase_ = 4;
 }
 
+void JogSequencer::stop() {
+    if (!timer_.enabled())
+        return;
+    jog_ticks_ = kTicksPerRun - 1;
+    tick();
+}
+
 void JogSequencer::set_spindle(bool on) {
     port_.write_port(on ? kSpindle : 0);
 }

@@ -31,6 +31,9 @@ public:
     void jog(Axis axis, Direction direction);
     // One tick of the jog timer.
     void tick();
+    // Ends a run under way at once, as its last tick would: 0, the timer off, then the
+    // tick's stage write. Does nothing while no run is under way.
+    void stop();
     // The spindle switch writes the whole byte: the spindle line alone, or nothing.
     void set_spindle(bool on);
 

@@ -10,6 +10,7 @@ void DataLineMonitor::poll() {
     indicators_.set_value_caption(value);
     for (int pin = kLastPin; pin >= kFirstPin; --pin)
         indicators_.set_pin_red(pin, value & pin_weight(pin));
+    indicators_.show_spindle(value & kSpindle);
 }
 
 void DataLineMonitor::toggle(int pin) {

@@ -12,6 +12,8 @@ public:
     virtual void set_value_caption(int value) = 0;
     virtual void set_pin_red(int pin, bool red) = 0;
     virtual bool pin_red(int pin) const = 0;
+    // The spindle switch shows the spindle line as read; showing it writes nothing.
+    virtual void show_spindle(bool on) = 0;
 };
 
 // Shows the data lines as the port holds them, and flips one line on a panel click.
@@ -19,7 +21,8 @@ class DataLineMonitor {
 public:
     DataLineMonitor(Port& port, Indicators& indicators);
 
-    // Read the port, show the value and colour the panels from the top line down.
+    // Read the port, show the value, colour the panels from the top line down and set the
+    // spindle switch to the spindle line.
     void poll();
 
     // Flip the line of LPT pin 2..9. It decides by the panel's colour as last painted, not

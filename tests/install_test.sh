@@ -73,7 +73,7 @@ start_in "$stage$workdir"
 ! error_box_shown || fail "the installed program shows an error box at step 0"
 kill -0 "$app" 2>/dev/null || fail "the installed program died"
 grep -q -e 'simulated board' -e 'parallel ports' "$stage/err" || fail "no start-up line on stderr"
-pictures_from "$root/share/test-qor-cnc/img (the current folder)"
+pictures_from "$root/share/test-qor-cnc/img (the current folder has all sixteen)"
 stop_app
 
 # From a folder without pictures the installed program finds its own, and so does the one in
@@ -93,7 +93,15 @@ stop_app
 mkdir -p "$stage/own"
 cp -r "$root/share/test-qor-cnc/img" "$stage/own/"
 start_in "$stage/own"
-pictures_from "$stage/own/img (the current folder)"
+pictures_from "$stage/own/img (the current folder has all sixteen)"
+stop_app
+
+# A folder whose img/ is something else (a web project's) does not count.
+mkdir -p "$stage/web/img"
+: >"$stage/web/img/logo.png"
+start_in "$stage/web"
+! error_box_shown || fail "an unrelated img/ folder took over: error box at step 0"
+pictures_from "$(cd "$root/share/test-qor-cnc" && pwd -P)/img (the current folder's img/ lacks"
 stop_app
 
 # A copy of the program with no data folder of its own: the pictures are missing, and the
@@ -102,7 +110,7 @@ mkdir -p "$stage/lone/bin"
 cp "$root/bin/test-qor-cnc" "$stage/lone/bin/"
 start_in "$stage/empty" "$stage/lone/bin/test-qor-cnc"
 error_box_shown || fail "no error box without pictures: the checks above prove nothing"
-grep -qF "no img/ folder here or in the program's data folder" "$stage/err" ||
+grep -qF "the step pictures are missing" "$stage/err" ||
     fail "the start-up line does not say the pictures are missing"
 
 echo "install_test: installed layout, menu entry, start from $workdir and from other folders are fine"

@@ -70,6 +70,9 @@ private slots:
     void x_then_y_share_the_phase();
     void spindle();
     void broken_box_during_run();
+    void stop_data();
+    void stop();
+    void stop_with_broken_box();
 };
 
 void TestJog::whole_runs_data() {
@@ -209,6 +212,53 @@ void TestJog::broken_box_during_run() {
     r.jog.tick();
     QVERIFY(!r.timer.running);
     QVERIFY(r.writes() == (Bytes{0, 20}));
+}
+
+// A stop ends the run as its tick 201 would: 0, the timer off, then that tick's stage write.
+void TestJog::stop_data() {
+    QTest::addColumn<int>("ticks_before"); // -1: no run under way
+    QTest::addColumn<Bytes>("written");    // by the stop
+    QTest::addColumn<int>("stage_after");
+    QTest::addColumn<int>("phase_after");
+    QTest::newRow("idle") << -1 << Bytes{} << 1 << 1;
+    QTest::newRow("before the first tick") << 0 << Bytes{0, 1} << 2 << 1;
+    QTest::newRow("at stage 2, enable left high") << 4 << Bytes{0, 18} << 3 << 2;
+    QTest::newRow("at stage 3, phase moves") << 5 << Bytes{0, 2} << 1 << 3;
+    QTest::newRow("last tick but one") << 200 << Bytes{0, 4} << 1 << 4;
+}
+
+void TestJog::stop() {
+    QFETCH(int, ticks_before);
+    QFETCH(Bytes, written);
+    QFETCH(int, stage_after);
+    QFETCH(int, phase_after);
+    Rig r;
+    if (ticks_before >= 0)
+        r.jog.jog(Axis::X, Direction::Forward);
+    for (int i = 0; i < ticks_before; ++i)
+        r.jog.tick();
+    r.io.clear_log();
+    r.jog.stop();
+    QVERIFY(r.writes() == written);
+    QVERIFY(!r.timer.running);
+    QCOMPARE(r.jog.jog_stage(), stage_after);
+    QCOMPARE(r.jog.jog_phase(), phase_after);
+    r.jog.stop(); // a second stop finds nothing to stop
+    QVERIFY(r.writes() == written);
+}
+
+void TestJog::stop_with_broken_box() {
+    Rig r;
+    r.jog.jog(Axis::X, Direction::Forward);
+    r.jog.tick();
+    r.box = "x";
+    r.io.clear_log();
+    QVERIFY_THROWS_EXCEPTION(ConversionError, r.jog.stop());
+    QVERIFY(r.timer.running); // the next tick retries the stop
+    r.box = "888";
+    r.jog.tick();
+    QVERIFY(!r.timer.running);
+    QVERIFY(r.writes() == (Bytes{0, 17}));
 }
 
 QTEST_APPLESS_MAIN(TestJog)

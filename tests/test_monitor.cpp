@@ -13,6 +13,7 @@ public:
     void set_value_caption(int value) override { caption = QString::number(value); }
     void set_pin_red(int pin, bool on) override { red[std::size_t(bit_of_pin(pin))] = on; }
     bool pin_red(int pin) const override { return red[std::size_t(bit_of_pin(pin))]; }
+    void show_spindle(bool on) override { spindle = on; }
 
     // Red pins as a string, Panel9 first, as the row reads: "9.7.......".
     QString row() const {
@@ -24,6 +25,7 @@ public:
 
     QString caption = "0";
     std::array<bool, 8> red{};
+    bool spindle = false;
 };
 
 } // namespace
@@ -59,9 +61,12 @@ void TestMonitor::poll() {
     Port port(io, [] { return std::string("888"); });
     FakeIndicators ind;
     ind.red.fill(true); // leftovers from an earlier poll must be cleared
+    ind.spindle = !(value & 128);
     DataLineMonitor(port, ind).poll();
     QCOMPARE(ind.caption, QString::number(value));
     QCOMPARE(ind.row(), row);
+    QCOMPARE(ind.spindle, bool(value & 128));
+    QVERIFY(io.writes_to(0x378).size() == 1); // only the set-up's write
 }
 
 void TestMonitor::click_data() {

@@ -45,6 +45,13 @@ void TestOptions::command_line_data() {
         << QStringList{"--jog-tick"} << false << false << 1 << "Missing value after '--jog-tick'.";
     QTest::newRow("unknown option")
         << QStringList{"--bored"} << false << false << 1 << "Unknown option 'bored'.";
+    QTest::newRow("Qt's -platform")
+        << QStringList{"-platform", "offscreen", "--board"} << false << true << 1 << "";
+    QTest::newRow("Qt's -style, -reverse, --platform=")
+        << QStringList{"-style", "fusion", "-reverse", "--platform=xcb", "--simulate"} << true
+        << false << 1 << "";
+    QTest::newRow("-platform without a value")
+        << QStringList{"-platform"} << false << false << 1 << "Missing value after '-platform'.";
     QTest::newRow("stray argument")
         << QStringList{"img"} << false << false << 1 << "Unexpected argument 'img'.";
 }
@@ -70,58 +77,105 @@ void TestOptions::help_lists_the_options() {
     QVERIFY(help.help && help.error.isEmpty());
     for (const char* option : {"--simulate", "--board", "--jog-tick <MS>", "--help", "--version"})
         QVERIFY2(help.text.contains(option), option);
+    // Qt's own options only in --help-all.
+    QVERIFY2(!help.text.contains("--platform"), qPrintable(help.text));
+    for (const char* args : {"--help-all", "-help-all"}) {
+        const Options all = parse_options({"test-qor-cnc", args});
+        QVERIFY(all.help && all.error.isEmpty());
+        for (const char* option : {"--board", "--platform <name[:options]>", "--style <style>",
+                                   "--reverse", "--help-all"})
+            QVERIFY2(all.text.contains(option), option);
+    }
     const Options version = parse_options({"test-qor-cnc", "--version"});
     QVERIFY(version.version);
     QCOMPARE(version.text, "test-qor-cnc 1.2.3.4\n");
 }
 
 void TestOptions::picture_folder_data() {
-    QTest::addColumn<QStringList>("tree"); // folders that hold an img/ folder
+    QTest::addColumn<QStringList>("tree");  // folders whose img/ holds all sixteen pictures
+    QTest::addColumn<QStringList>("other"); // folders with an img/ of another kind
     QTest::addColumn<QString>("cwd");
     QTest::addColumn<QString>("exe");
     QTest::addColumn<QString>("expected"); // "" for none
     QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("says"); // part of the start-up line
+    const QStringList none;
     QTest::newRow("the current folder's own pictures win")
-        << QStringList{"home", "usr/share/test-qor-cnc"} << "home"
+        << QStringList{"home", "usr/share/test-qor-cnc"} << none << "home"
         << "usr/bin"
-        << "home" << false;
+        << "home" << false << "(the current folder has all sixteen)";
     QTest::newRow("installed, from an empty folder")
-        << QStringList{"usr/share/test-qor-cnc"} << "home"
+        << QStringList{"usr/share/test-qor-cnc"} << none << "home"
         << "usr/bin"
-        << "usr/share/test-qor-cnc" << true;
-    QTest::newRow("installed elsewhere") << QStringList{"opt/qor/share/test-qor-cnc"} << "home"
-                                         << "opt/qor/bin"
-                                         << "opt/qor/share/test-qor-cnc" << true;
-    QTest::newRow("run from the build folder") << QStringList{"src"} << "home"
-                                               << "build"
-                                               << "src" << true;
+        << "usr/share/test-qor-cnc" << true << "(the current folder has no img/)";
+    QTest::newRow("current folder has an unrelated img/")
+        << QStringList{"usr/share/test-qor-cnc"} << QStringList{"home"} << "home"
+        << "usr/bin"
+        << "usr/share/test-qor-cnc" << true << "img/ lacks some of sh0.bmp .. sh15.bmp";
+    QTest::newRow("current folder lacks one picture")
+        << QStringList{"usr/share/test-qor-cnc"} << QStringList{"home:15"} << "home"
+        << "usr/bin"
+        << "usr/share/test-qor-cnc" << true << "lacks some";
+    QTest::newRow("installed elsewhere")
+        << QStringList{"opt/qor/share/test-qor-cnc"} << none << "home"
+        << "opt/qor/bin"
+        << "opt/qor/share/test-qor-cnc" << true << "step pictures from";
+    QTest::newRow("run from the build folder")
+        << QStringList{"src"} << QStringList{"home"} << "home"
+        << "build"
+        << "src" << true << "lacks some";
     QTest::newRow("the source tree only for the build folder's program")
-        << QStringList{"src"} << "home"
+        << QStringList{"src"} << none << "home"
         << "usr/bin"
-        << "" << false;
-    QTest::newRow("nowhere") << QStringList{} << "home"
-                             << "usr/bin"
-                             << "" << false;
+        << "" << false << "the step pictures are missing";
+    QTest::newRow("an unrelated img/ and nothing else")
+        << none << QStringList{"home"} << "home"
+        << "usr/bin"
+        << "" << false << "missing: the current folder's img/ lacks";
 }
 
 void TestOptions::picture_folder() {
     QFETCH(QStringList, tree);
+    QFETCH(QStringList, other);
     QFETCH(QString, cwd);
     QFETCH(QString, exe);
     QFETCH(QString, expected);
     QFETCH(bool, move);
+    QFETCH(QString, says);
     QTemporaryDir root;
     const QString r = root.path() + "/";
     for (const QString& dir : QStringList{cwd, exe, "build", "src"})
         QVERIFY(QDir().mkpath(r + dir));
-    for (const QString& dir : tree)
+    auto touch = [](const QString& path) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    };
+    for (const QString& dir : tree) {
         QVERIFY(QDir().mkpath(r + dir + "/img"));
+        for (int n = 0; n <= 15; ++n)
+            touch(r + dir + QString("/img/sh%1.bmp").arg(n));
+    }
+    // "folder": photos and a web page's images; "folder:N": every step picture but sh<N>.bmp.
+    for (const QString& spec : other) {
+        const QString dir = spec.section(':', 0, 0);
+        QVERIFY(QDir().mkpath(r + dir + "/img"));
+        if (spec.contains(':')) {
+            for (int n = 0; n <= 15; ++n)
+                if (n != spec.section(':', 1).toInt())
+                    touch(r + dir + QString("/img/sh%1.bmp").arg(n));
+        } else {
+            touch(r + dir + "/img/logo.png");
+            touch(r + dir + "/img/holiday.jpg");
+        }
+    }
     const PictureFolder found = find_picture_folder(
         (r + cwd).toStdString(), (r + exe).toStdString(), "../share/test-qor-cnc",
         (r + "build").toStdString(), (r + "src").toStdString());
     QCOMPARE(QString::fromStdString(found.folder),
              expected.isEmpty() ? QString() : QDir::cleanPath(r + expected));
     QCOMPARE(found.move, move);
+    const QString line = QString::fromStdString(describe(found));
+    QVERIFY2(line.contains(says), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestOptions)

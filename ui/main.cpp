@@ -15,6 +15,7 @@
 #include <QPixmap>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -25,6 +26,50 @@ QStringList arguments_of(int argc, char** argv) {
         args << QString::fromLocal8Bit(argv[i]);
     return args;
 }
+
+// Qt ends the program with a page of text and an abort when it finds no window system.
+// While the application object is made, its messages are held back: on success they are
+// passed on, on that failure one line says what is wrong and the program exits with 1.
+struct StartMessages {
+    static inline QtMessageHandler previous = nullptr;
+    struct Held {
+        QtMsgType type;
+        const char* file; // Qt's own static strings
+        int line;
+        const char* function;
+        const char* category;
+        QString text;
+    };
+    static inline QList<Held> held;
+
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type != QtFatalMsg) {
+            held.append(
+                {type, context.file, context.line, context.function, context.category, text});
+            return;
+        }
+        QString why =
+            qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                ? QStringLiteral("no display (DISPLAY is not set)")
+                : QString();
+        for (const Held& h : held)
+            if (why.isEmpty() && h.type != QtDebugMsg && h.text.contains(QLatin1String("display")))
+                why = h.text.trimmed();
+        if (why.isEmpty())
+            why = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+        std::fprintf(stderr, "test-qor-cnc: cannot open the window: %s\n", qUtf8Printable(why));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    static void hold() { previous = qInstallMessageHandler(handler); }
+    static void release() {
+        qInstallMessageHandler(previous);
+        for (const Held& h : held)
+            qt_message_output(h.type, QMessageLogContext(h.file, h.line, h.function, h.category),
+                              h.text);
+        held.clear();
+    }
+};
 
 } // namespace
 
@@ -45,9 +90,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Sizes are pixels whatever the screen's density.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    StartMessages::hold();
     QApplication app(argc, argv);
+    StartMessages::release();
     QApplication::setDesktopFileName(QStringLiteral("test-qor-cnc"));
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(qor::draw_main_icon())));
 

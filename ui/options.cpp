@@ -5,8 +5,40 @@
 
 namespace qor {
 
+namespace {
+
+struct QtOption {
+    const char* name;
+    const char* value; // nullptr for a switch
+    const char* description;
+};
+
+// Options that Qt itself takes from the command line when the application object is made
+// (the window system's, the widgets' and the debugger's). They are known here only so that
+// they pass; Qt acts on them. --help-all lists them.
+constexpr QtOption kQtOptions[] = {
+    {"platform", "name[:options]", "The window system plugin: xcb, wayland, offscreen, ..."},
+    {"platformpluginpath", "path", "Where to look for window system plugins."},
+    {"platformtheme", "theme", "The platform theme."},
+    {"plugin", "plugin", "An additional plugin to load; may be given more than once."},
+    {"display", "display", "The X display to use (xcb only)."},
+    {"qwindowgeometry", "geometry", "The main window's geometry, X11 style: 100x100+50+50."},
+    {"qwindowicon", "icon", "The default window icon."},
+    {"qwindowtitle", "title", "The first window's title."},
+    {"style", "style", "The widget style: Fusion, Windows, ..."},
+    {"stylesheet", "file", "A style sheet for the window."},
+    {"reverse", nullptr, "Lays the window out from right to left."},
+    {"session", "session", "Restores the application from an earlier session."},
+    {"widgetcount", nullptr, "Prints at exit how many widgets were left undestroyed."},
+    {"qmljsdebugger", "value", "Activates the QML/JS debugger (port:1234[,block])."},
+};
+
+} // namespace
+
 Options parse_options(const QStringList& arguments) {
     QCommandLineParser parser;
+    // -platform is one option as Qt reads it, not the letters p, l, a, ...
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("Step-by-step check of a QOR-cnc stepper controller board on the "
                        "parallel port."));
@@ -27,6 +59,16 @@ Options parse_options(const QStringList& arguments) {
     parser.addOption(simulate);
     parser.addOption(board);
     parser.addOption(jog_tick);
+    const bool help_all = arguments.contains(QStringLiteral("--help-all")) ||
+                          arguments.contains(QStringLiteral("-help-all"));
+    for (const QtOption& qt : kQtOptions) {
+        QCommandLineOption option(QString::fromLatin1(qt.name), QString::fromUtf8(qt.description));
+        if (qt.value)
+            option.setValueName(QString::fromLatin1(qt.value));
+        if (!help_all)
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
 
     Options options;
     if (!parser.parse(arguments)) {

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QToolTip>
 
 namespace qor {
@@ -37,7 +39,7 @@ void set_autosized(QLabel* label, const QString& text) {
 }
 
 QPushButton* make_button(QWidget* parent, const QString& text, int x, int y, int w, int h) {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new PushButton(text, parent);
     button->setGeometry(x, y, w, h);
     return button;
 }
@@ -171,6 +173,8 @@ void TForm1::connect_handlers() {
     connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
     connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &TForm1::EscapeKey);
 
     setTabOrder(Button3, Button4);
     setTabOrder(Button4, Button5);
@@ -297,6 +301,9 @@ void TForm1::CheckBox1Click() {
 void TForm1::PanelClick(int pin) {
     handle([this, pin] { monitor_.toggle(pin); });
 }
+void TForm1::EscapeKey() {
+    handle([this] { jog_.stop(); });
+}
 void TForm1::Timer1Timer() {
     tick([this] { jog_.tick(); });
 }
@@ -334,6 +341,14 @@ void TForm1::set_pin_red(int pin, bool red) {
 
 bool TForm1::pin_red(int pin) const {
     return pin_panel(pin)->colour() == clRed();
+}
+
+void TForm1::show_spindle(bool on) {
+    if (CheckBox1->isChecked() == on)
+        return;
+    // Only the user's own click writes the spindle byte.
+    const QSignalBlocker quiet(CheckBox1);
+    CheckBox1->setChecked(on);
 }
 
 } // namespace qor

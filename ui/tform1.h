@@ -79,6 +79,8 @@ public:
     void Button8Click();
     void CheckBox1Click();
     void PanelClick(int pin);
+    // Escape: a running jog stops at once, as its last tick would stop it.
+    void EscapeKey();
     // Timer ticks: failures mark the port box and are cleared by the next tick that succeeds.
     void Timer1Timer();
     void Timer2Timer();
@@ -126,6 +128,7 @@ private:
     void set_value_caption(int value) override;
     void set_pin_red(int pin, bool red) override;
     bool pin_red(int pin) const override;
+    void show_spindle(bool on) override;
 
     ErrorSink& errors_;
     Port port_;

@@ -1,5 +1,6 @@
 #include "ui/widgets.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -49,6 +50,36 @@ void ClickPanel::mouseReleaseEvent(QMouseEvent* event) {
 void ClickPanel::mouseDoubleClickEvent(QMouseEvent* event) {
     pressed_ = false;
     event->accept();
+}
+
+namespace {
+
+bool is_enter(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+// The same key event with Space in place of Enter.
+QKeyEvent as_space(const QKeyEvent* event) {
+    return QKeyEvent(event->type(), Qt::Key_Space, event->modifiers(), QStringLiteral(" "),
+                     event->isAutoRepeat(), static_cast<quint16>(event->count()));
+}
+
+} // namespace
+
+void PushButton::keyPressEvent(QKeyEvent* event) {
+    if (!is_enter(event))
+        return QPushButton::keyPressEvent(event);
+    QKeyEvent space = as_space(event);
+    QPushButton::keyPressEvent(&space);
+    event->setAccepted(space.isAccepted());
+}
+
+void PushButton::keyReleaseEvent(QKeyEvent* event) {
+    if (!is_enter(event))
+        return QPushButton::keyReleaseEvent(event);
+    QKeyEvent space = as_space(event);
+    QPushButton::keyReleaseEvent(&space);
+    event->setAccepted(space.isAccepted());
 }
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QPushButton>
 #include <QWidget>
 
 namespace qor {
@@ -29,6 +30,17 @@ private:
     QString caption_;
     QColor colour_;
     bool pressed_ = false;
+};
+
+// A push button that Enter (Return) presses as Space does, not only in dialogs.
+class PushButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 };
 
 // Draws its picture at its own size from the top-left corner, clipped to the box; shows
