@@ -1,6 +1,7 @@
 #include "port/select.h"
 #include "port/tap_port.h"
 #include "procedure/picture_folder.h"
+#include "report/command.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
 #include "ui/icon.h"
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
         std::fputs(qUtf8Printable(options.text), stdout);
         return 0;
     }
+    if (!options.report.isEmpty())
+        return qor::report::report_command(argc, argv, options.report, options.output);
 
     StartMessages::hold();
     QApplication app(argc, argv);

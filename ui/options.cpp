@@ -56,6 +56,18 @@ Options parse_options(const QStringList& arguments) {
         QStringLiteral("board"),
         QStringLiteral("Open the board view beside the main window: the latches, transistors, "
                        "expected meter readings and motors as this program's bytes leave them."));
+    const QCommandLineOption report(
+        QStringLiteral("report"),
+        QStringLiteral("Write the report of a saved session to the file given with -o (PDF, or "
+                       "HTML for a name ending in .html), print each reading that is not as "
+                       "expected, and end: 0 all as expected, 1 one is not, 2 a bad file. "
+                       "Needs no display."),
+        QStringLiteral("SESSION.json"));
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Where --report writes the report."),
+                                    QStringLiteral("OUT.pdf|OUT.html"));
+    parser.addOption(report);
+    parser.addOption(output);
     parser.addOption(simulate);
     parser.addOption(board);
     parser.addOption(jog_tick);
@@ -87,6 +99,12 @@ Options parse_options(const QStringList& arguments) {
     else if (options.version)
         options.text = QCoreApplication::applicationName() + QLatin1Char(' ') +
                        QCoreApplication::applicationVersion() + QLatin1Char('\n');
+    options.report = parser.value(report);
+    options.output = parser.value(output);
+    if (parser.isSet(report) != parser.isSet(output)) {
+        options.error = QStringLiteral("--report SESSION.json and -o OUT.pdf go together.");
+        return options;
+    }
     options.simulate = parser.isSet(simulate);
     options.board = parser.isSet(board);
     bool ok = false;

@@ -9,6 +9,8 @@ namespace qor {
 struct Options {
     bool simulate = false; // the simulated board even where real ports exist
     bool board = false;    // the live board view beside the main window
+    QString report;        // a session file to write a report of, without a window
+    QString output;        // where that report goes
     int jog_tick_ms = 1;   // the jog timer's interval
     bool help = false;
     bool version = false;

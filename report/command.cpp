@@ -1,0 +1,31 @@
+#include "report/command.h"
+
+#include "report/report.h"
+#include "session/session_file.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+
+namespace qor::report {
+
+int report_command(int& argc, char** argv, const QString& session_path, const QString& out_path) {
+    // Drawing and the PDF need a GUI application, but never a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    try {
+        const diagnosis::Session s = session::load_session(session_path);
+        const diagnosis::Diagnosis d = diagnosis::diagnose(s);
+        write_report(out_path, s, QDateTime::currentDateTime());
+        for (const QString& line : wrong_lines(s, d))
+            std::printf("%s\n", qUtf8Printable(line));
+        std::printf("%s\n", d.summary().c_str());
+        return d.expected == d.total() ? 0 : 1;
+    } catch (const session::SessionError& e) {
+        std::fprintf(stderr, "test-qor-cnc: %s\n", e.what());
+        return 2;
+    }
+}
+
+} // namespace qor::report

@@ -1,0 +1,72 @@
+#!/bin/sh
+# test-qor-cnc --report without a display: the rows in the PDF (read back with pdftotext) and
+# in the HTML, the lines it prints, and its exit codes.
+#   report_test.sh PROGRAM
+set -u
+program=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+# A private runtime folder, as a desktop session gives one; Qt warns without it.
+run() { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= XDG_RUNTIME_DIR="$dir" "$program" "$@"; }
+
+cat > "$dir/wrong.json" <<'JSON'
+{"format": "test-qor-cnc-session/1", "supply_volts": 11.6, "port": "888",
+ "readings": [{"step": 1, "point": "LPT:2", "value": 4.9},
+              {"step": 3, "point": "LPT:4", "value": 0.02},
+              {"step": 11, "point": "TM5.2:13", "value": 4.2},
+              {"step": 11, "point": "VT6:EC", "value": 11.9},
+              {"step": 15, "point": "M:X+", "value": "ok"}]}
+JSON
+cat > "$dir/right.json" <<'JSON'
+{"format": "test-qor-cnc-session/1",
+ "readings": [{"step": 1, "point": "LPT:2", "value": 4.9}, {"step": 15, "point": "M:X+", "value": "ok"}]}
+JSON
+printf '{"format": "test-qor-cnc-session/1", "readings": [{"step": 3, "point": "LPT:9", "value": 1}]}' \
+  > "$dir/bad.json"
+
+out=$(run --report "$dir/wrong.json" -o "$dir/r.pdf" 2>"$dir/err"); code=$?
+[ $code = 1 ] || fail "a wrong reading ends with 1, not $code: $(cat "$dir/err")"
+expected='step 3 LPT:4: 0,02 В (expected ≥ 2,4 В): suspects port, cable:D2, LPT:4
+step 11 VT6:EC: 11,90 В (expected < 1 В): suspects R:VT6, VT6
+3 из 5 проверок как ожидалось'
+[ "$out" = "$expected" ] || fail "printed:
+$out"
+text=$(pdftotext -layout "$dir/r.pdf" -) || fail "pdftotext cannot read the PDF"
+for row in 'LPT:4 +LPT, контакт 4 \(bit 2\) +≥ 2,4 В +0,02 В +не так' \
+           'VT6:EC +VT6 \(ось У\).*< *1 *В +11,90 В +не так' \
+           'TM5.2:13 .*2,4…5,5 В +4,20 В +как ожидалось' \
+           'M:X\+ +мотор X вращается вперед.*вращается +как ожидалось +как ожидалось' \
+           'cable:D2 — провод линии D2 в кабеле' \
+           'R:VT6 — резистор базы VT6' \
+           '3 из 5 проверок как ожидалось' \
+           'Питание транзисторов +11,6 В' ; do
+  printf '%s\n' "$text" | grep -Eq "$row" || fail "the PDF has no row /$row/:
+$text"
+done
+
+run --report "$dir/wrong.json" -o "$dir/r.html" >/dev/null 2>&1; code=$?
+[ $code = 1 ] || fail "HTML: exit $code"
+for row in '<td>LPT:4</td><td>LPT, контакт 4 \(bit 2\)</td><td>≥ 2,4 В</td><td>0,02 В</td><td class="wrong">не так</td>' \
+           '<b>cable:D2</b> — провод линии D2' 'data:image/png;base64,' ; do
+  grep -Eq "$row" "$dir/r.html" || fail "the HTML has no /$row/"
+done
+
+out=$(run --report "$dir/right.json" -o "$dir/ok.pdf" 2>/dev/null); code=$?
+[ $code = 0 ] || fail "all as expected ends with 0, not $code: $out"
+[ "$out" = "2 из 2 проверок как ожидалось" ] || fail "printed: $out"
+
+cp "$dir/r.pdf" "$dir/keep.pdf"
+err=$(run --report "$dir/bad.json" -o "$dir/r.pdf" 2>&1 >/dev/null); code=$?
+[ $code = 2 ] || fail "a bad file ends with 2, not $code"
+[ "$err" = "test-qor-cnc: $dir/bad.json: reading 1: step 3 has no point \"LPT:9\"" ] || fail "said: $err"
+cmp -s "$dir/r.pdf" "$dir/keep.pdf" || fail "a bad session replaced the old report"
+
+run --report "$dir/missing.json" -o "$dir/m.pdf" >/dev/null 2>&1; code=$?
+[ $code = 2 ] || fail "a missing file ends with 2, not $code"
+err=$(run --report "$dir/wrong.json" -o "$dir/no/such/folder/r.pdf" 2>&1 >/dev/null); code=$?
+[ $code = 2 ] || fail "an unwritable report ends with 2, not $code"
+case $err in *"cannot write $dir/no/such/folder/r.pdf: "*) ;; *) fail "said: $err" ;; esac
+run --report "$dir/wrong.json" >/dev/null 2>&1; code=$?
+[ $code = 2 ] || fail "--report without -o ends with 2, not $code"
+echo "report: PDF and HTML rows, printed lines, exit codes 0, 1, 2 without a display"
