@@ -32,8 +32,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Started from the repository root, where img/ lies.
-run: build
+# Builds the program alone (the tests are built by make test), then starts it from the
+# repository root, where img/ lies.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target test-qor-cnc
 	cd $(CURDIR) && ./$(BUILD)/test-qor-cnc
 
 test: build

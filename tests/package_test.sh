@@ -17,6 +17,10 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || fail "no Qt widgets runtime in Depends: $depends"
 grep -q 'libc6' <<<"$depends" || fail "no libc in Depends: $depends"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for font in fonts-wine fonts-dejavu-core; do
+    grep -qw "$font" <<<"$recommends" || fail "the window's font $font is not in Recommends: $recommends"
+done
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/test-qor-cnc.desktop |
     grep -qx 'Path=/usr/share/test-qor-cnc' || fail "menu entry does not work in /usr/share/test-qor-cnc"
 # The software-centre metadata, under its own name, as the validator checks names too.
@@ -26,5 +30,5 @@ appstreamcli validate --no-net --pedantic "$meta"/usr/share/metainfo/*.metainfo.
     { rm -rf "$meta"; fail "the AppStream metadata does not validate"; }
 rm -rf "$meta"
 lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
-echo "package_test: $(basename "$deb"): ${#want[@]} files, Depends: $depends"
+echo "package_test: $(basename "$deb"): ${#want[@]} files, Depends: $depends; Recommends: $recommends"
 echo "1 passed, 0 failed"
