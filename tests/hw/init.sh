@@ -6,6 +6,7 @@ mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
 mount -t tmpfs tmp /tmp
+printk_boot=$(cat /proc/sys/kernel/printk)
 echo 1 >/proc/sys/kernel/printk # the kernel's own complaints would split the result lines
 mkdir -p /tmp/run && chown 1000:1000 /tmp/run && chmod 0700 /tmp/run
 
@@ -119,6 +120,132 @@ check "root gets no way around lp" \
     "$(timeout 5 $pc write 888 1 || true)"
 rmmod lp
 check "works again once lp is unloaded" "written through ppdev" "$($in_lp $pc write 888 1)"
+
+# Kernel log records over 10 s, counted with the kernel's log level as it booted.
+kernel_lines_over_10s() {
+    echo "$printk_boot" >/proc/sys/kernel/printk
+    from=$($pc kmsg)
+    sleep 10
+    lines=$($pc kmsg "$from")
+    echo 1 >/proc/sys/kernel/printk
+    echo "$lines"
+}
+check_quiet() { # NAME "COUNT | first texts"
+    case "${2%% *}" in
+    0 | 1) echo "PASS $1" ;;
+    *) echo "FAIL $1: expected at most 1 kernel log line in 10 s, got $2" ;;
+    esac
+}
+# Tenths of a second from the moment process $1 holds the device open (its take of the port)
+# to byte $2 on the data lines; or what was seen instead.
+take_then_byte() {
+    n=0
+    took=""
+    while [ $n -lt 80 ]; do
+        if [ -z "$took" ] && ls -l /proc/$1/fd 2>/dev/null | grep -q /dev/parport0; then took=$n; fi
+        if [ -n "$took" ] && [ "$($pc peek 888)" = "$2" ]; then
+            echo "$((n - took))"
+            return
+        fi
+        sleep 0.1
+        n=$((n + 1))
+    done
+    echo "never: taken ${took:+after $took tenths}${took:-no}, lines $($pc peek 888)"
+}
+check_take() { # NAME TENTHS
+    case "$2" in
+    [0-9] | 10) echo "PASS $1" ;;
+    *) echo "FAIL $1: expected step 0's byte within 1 s of the take, got $2" ;;
+    esac
+}
+
+# A holder leaves 0x3C on the lines and ends: the waiting program takes the port and puts
+# step 0's byte there again.
+for sig in TERM KILL; do
+    $in_lp $pc hold 888 120 60 >/tmp/hold.out &
+    holder=$!
+    wait_for /tmp/hold.out 100 holding || echo "FAIL the holder never took the port: $(cat /tmp/hold.out)"
+    (cd /opt/qor && exec $in_lp $app) >/tmp/wait.out 2>&1 &
+    waiting=$!
+    wait_for /tmp/wait.out 200 "in use by another program" ||
+        echo "FAIL the program did not report the holder: $(cat /tmp/wait.out)"
+    [ $sig = TERM ] && check_quiet "kernel log while waiting behind a holder" "$(kernel_lines_over_10s)"
+    kill -$sig $holder
+    wait $holder 2>/dev/null
+    check_take "holder ends (SIG$sig): step 0's byte on the lines" "$(take_then_byte $waiting 0)"
+    kill -9 $waiting
+    wait $waiting 2>/dev/null
+done
+
+# lp loaded, and 0x3C on the lines; the program waits, then the user unloads lp as told.
+$pc poke 888 60
+insmod /lib/modules/lp.ko
+(cd /opt/qor && exec $in_lp $app) >/tmp/wait.out 2>&1 &
+waiting=$!
+wait_for /tmp/wait.out 200 "the printer driver lp holds it" ||
+    echo "FAIL the program did not name lp: $(cat /tmp/wait.out)"
+check_quiet "kernel log while waiting behind lp" "$(kernel_lines_over_10s)"
+rmmod lp
+check_take "lp unloaded: step 0's byte on the lines" "$(take_then_byte $waiting 0)"
+kill -9 $waiting
+wait $waiting 2>/dev/null
+
+# Held, and the device node gone: root gets no raw way around the holder.
+$in_lp $pc hold 888 60 60 >/tmp/hold.out &
+holder=$!
+wait_for /tmp/hold.out 100 holding || echo "FAIL the holder never took the port: $(cat /tmp/hold.out)"
+rm /dev/parport0
+check "held and no device node: root refused, naming the holder" \
+    "$at: in use by another program: portcheck (pid $holder) (close it; the port is taken at its next use)" \
+    "$(timeout 5 $pc write 888 1 || true)"
+check "held and no device node: the holder's byte stays" "60" "$($pc peek 888)"
+kill $holder
+wait $holder 2>/dev/null
+mknod /dev/parport0 c 99 0
+dev_rights
+
+# No ppdev, lp loaded: the whole program as root leaves lp's byte alone and names lp.
+rmmod ppdev
+$pc poke 888 60
+insmod /lib/modules/lp.ko
+(cd /opt/qor && exec $app) >/tmp/root.out 2>&1 &
+rootapp=$!
+if wait_for /tmp/root.out 200 "the printer driver lp holds it"; then
+    echo "PASS no ppdev, lp loaded: the program as root names lp"
+else
+    echo "FAIL no ppdev, lp loaded: the program as root names lp: $(cat /tmp/root.out)"
+fi
+sleep 1
+check "no ppdev, lp loaded: lp's byte stays on the lines" "60" "$($pc peek 888)"
+kill -9 $rootapp
+wait $rootapp 2>/dev/null
+rmmod lp
+
+# Raw I/O, then lp registers on the port: writing stops, with the reason.
+$pc repeat 888 85 8 >/tmp/repeat.out &
+repeater=$!
+wait_for /tmp/repeat.out 100 "written through raw" || echo "FAIL raw I/O did not start: $(cat /tmp/repeat.out)"
+insmod /lib/modules/lp.ko
+sleep 2
+$pc poke 888 60
+sleep 2
+check "raw I/O stops once lp registers" "60" "$($pc peek 888)"
+check_match "raw I/O stops with lp named" "*the printer driver lp holds it*" "$(cat /tmp/repeat.out)"
+wait $repeater 2>/dev/null
+rmmod lp
+insmod /lib/modules/ppdev.ko
+dev_rights
+
+# A user in lp meets a node left root-only: the node's rights and their fix, not "join lp".
+chown 0:0 /dev/parport0
+chmod 0600 /dev/parport0
+rootonly="$($in_lp $pc write 888 1)"
+check_match "root-only node: its mode in the message" "*crw-------*" "$rootonly"
+case "$rootonly" in
+*"add your user"*) echo "FAIL root-only node: no advice to join lp: got [$rootonly]" ;;
+*) echo "PASS root-only node: no advice to join lp" ;;
+esac
+dev_rights
 
 echo "hw: END"
 poweroff -f

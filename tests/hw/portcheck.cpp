@@ -2,7 +2,10 @@
 //   portcheck detect                       the start-up line
 //   portcheck roundtrip ADDR BYTE...       write and read back each byte; prints the access
 //   portcheck write ADDR BYTE              one write; prints the error, if any
-//   portcheck hold ADDR SECONDS            write once, then keep the port for a while
+//   portcheck hold ADDR SECONDS [BYTE]     write once (0x5A), then keep the port for a while
+//   portcheck repeat ADDR BYTE SECONDS     write every 100 ms; prints each change of outcome
+//   portcheck kmsg [FROM]                  the kernel log's next sequence number, or the
+//                                          records from FROM on: their count, then the first few
 //   portcheck peek ADDR | poke ADDR BYTE   the data register by raw I/O (root only)
 //   portcheck as UID GID [GROUP...] -- COMMAND...   run a command as another user
 
@@ -10,9 +13,11 @@
 #include "port/hardware.h"
 #include "port/select.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <string>
 #include <unistd.h>
@@ -81,6 +86,47 @@ int raw(int argc, char** argv, bool write) {
 #endif
 }
 
+// Reads /dev/kmsg without waiting. With from < 0 prints the next sequence number; else the
+// number of records from that one on and the text of the first three.
+int kmsg(long long from) {
+    const int fd = open("/dev/kmsg", O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        std::perror("portcheck: /dev/kmsg");
+        return 1;
+    }
+    long long next = 0, count = 0;
+    std::string first;
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf - 1);
+        if (n < 0 && errno == EPIPE)
+            continue; // overwritten before we read it
+        if (n <= 0)
+            break;
+        buf[n] = 0;
+        // "prio,seq,time,flags;text\n"
+        const char* comma = std::strchr(buf, ',');
+        const char* semi = std::strchr(buf, ';');
+        if (!comma || !semi)
+            continue;
+        const long long seq = std::strtoll(comma + 1, nullptr, 10);
+        next = seq + 1;
+        if (from >= 0 && seq >= from) {
+            if (++count <= 3) {
+                std::string text(semi + 1);
+                text = text.substr(0, text.find('\n'));
+                first += " | " + text;
+            }
+        }
+    }
+    close(fd);
+    if (from < 0)
+        std::printf("%lld\n", next);
+    else
+        std::printf("%lld%s\n", count, first.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +135,8 @@ int main(int argc, char** argv) {
     const std::string cmd = argv[1];
     if (cmd == "as")
         return run_as(argc, argv);
+    if (cmd == "kmsg")
+        return kmsg(argc > 2 ? std::strtoll(argv[2], nullptr, 10) : -1);
     if (cmd == "detect") {
         std::printf("%s\n", choose_port_io().description.c_str());
         return 0;
@@ -122,10 +170,28 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (cmd == "hold") {
-            ports.Out32(address, 0x5A);
+            ports.Out32(address, argc > 4 ? number(argv[4]) : 0x5A);
             std::printf("holding through %s\n", access_name(ports.access(address)));
             std::fflush(stdout);
             sleep(unsigned(number(argv[3])));
+            return 0;
+        }
+        if (cmd == "repeat" && argc > 4) {
+            std::string last = "-";
+            for (int i = 0; i < number(argv[4]) * 10; ++i) {
+                std::string now;
+                try {
+                    ports.Out32(address, number(argv[3]));
+                    now = std::string("written through ") + access_name(ports.access(address));
+                } catch (const std::exception& e) {
+                    now = e.what();
+                }
+                if (now != last)
+                    std::printf("%s\n", now.c_str());
+                std::fflush(stdout);
+                last = now;
+                usleep(100000);
+            }
             return 0;
         }
     } catch (const std::exception& e) {
