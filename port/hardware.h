@@ -4,6 +4,7 @@
 #include "port/port_io.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,11 +18,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A device node's owner, group and mode (st_mode, file type included).
+struct DeviceNode {
+    unsigned uid = 0, gid = 0, mode = 0;
+    std::string owner, group;
+};
+
+// Who this process is: its user's name, the groups it runs with, and the id of the group lp
+// where the system has one.
+struct Identity {
+    std::string user;
+    std::vector<unsigned> groups;
+    std::optional<unsigned> lp;
+};
+
 // The system calls behind real port access, so that every path can be tested without a
 // device. Failures come back as -errno.
 class SystemCalls {
 public:
     virtual ~SystemCalls() = default;
+    virtual int stat(const std::string& path, DeviceNode& node) = 0;
+    virtual Identity identity() = 0;
     virtual int open(const std::string& path, int flags) = 0;
     virtual int ioctl(int fd, unsigned long request, void* arg) = 0;
     virtual void close(int fd) = 0;
@@ -33,43 +50,60 @@ public:
 SystemCalls& real_system_calls();
 
 // The machine's parallel ports. An address that is a port's base reaches that port's data
-// register through ppdev, claimed exclusively on first use and kept; through ppdev, a port
-// that another program or driver holds is refused at once, naming the holder. Raw I/O
-// permission for that one register stands in only where ppdev cannot be had at all (no device
-// node, no driver); on that path no holder can be seen, so none is refused.
-// Any other address is a bus with nothing on it: writes are lost and reads give 255. No
-// other I/O address is ever touched.
+// register through ppdev, claimed exclusively on first use and kept; a port that another
+// program or driver holds is refused at once, naming the holder. Raw I/O permission for that
+// one register stands in only where ppdev cannot be had at all (no device node, no driver) and
+// no driver is registered on the port. Any other address is a bus with nothing on it: writes
+// are lost and reads give 255. No other I/O address is ever touched.
+//
+// A refused port is tried again at most once a second, and not at all while the kernel lists
+// another device on it (each failed registration puts lines in the kernel log). A write that
+// was refused is owed: once the port is taken, the first thing written is the byte last meant
+// for it.
 class HardwarePorts : public PortIo {
 public:
     enum class Access { None, Ppdev, Raw };
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     HardwarePorts(std::vector<ParallelPort> ports, SystemCalls& sys, std::string dev_dir = "/dev",
-                  std::string proc_dir = "/proc");
+                  std::string proc_dir = "/proc", std::string sys_dir = "/sys");
     ~HardwarePorts() override;
     HardwarePorts(const HardwarePorts&) = delete;
     HardwarePorts& operator=(const HardwarePorts&) = delete;
 
     int Inp32(int port) override;
     void Out32(int port, int value) override;
+    // Only a port's base address answers.
+    bool answers(int port) const override;
+    // For tests: the time that paces retries.
+    void set_clock(Clock clock) { now_ = std::move(clock); }
 
     // How the port at this base is reached so far.
     Access access(int base) const;
     const std::vector<ParallelPort>& ports() const { return ports_; }
 
 private:
+    using Time = std::chrono::steady_clock::time_point;
     struct Channel {
         ParallelPort port;
         Access access = Access::None;
         int fd = -1;
-        std::string holder; // who held the port when last looked at
-        std::optional<std::chrono::steady_clock::time_point> holder_seen;
+        std::optional<unsigned char> owed; // meant for the port, not yet on its lines
+        std::string refusal;               // the last refusal, repeated until the next try
+        std::optional<Time> refused_at;
+        Time checked_at{}; // the last look at the port's registrations while raw
     };
 
     Channel* find(int address);
-    // The channel at a port base, opened if it is not yet; null for any other address.
-    Channel* reach(int address);
+    const Channel* find(int address) const;
+    // Makes sure the channel is open, taking the port if it is not; throws if it cannot.
+    void reach(Channel& c);
+    void put(Channel& c, unsigned char byte);
     std::string device_of(const Channel& c) const;
-    std::string holder_of(Channel& c);
+    // The devices the kernel has registered on the port; nullopt where the kernel knows the
+    // port but its list cannot be read.
+    std::optional<std::vector<std::string>> registered(const Channel& c) const;
+    std::string permission_hint(const Channel& c);
     void open(Channel& c);
     void drop(Channel& c);
     [[noreturn]] void fail(Channel& c, const std::string& what);
@@ -79,6 +113,8 @@ private:
     SystemCalls& sys_;
     std::string dev_dir_;
     std::string proc_dir_;
+    std::string sys_dir_;
+    Clock now_ = [] { return std::chrono::steady_clock::now(); };
 };
 
 } // namespace qor

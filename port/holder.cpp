@@ -1,5 +1,6 @@
 #include "port/holder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -35,24 +36,25 @@ std::string processes_with(const fs::path& proc, const std::string& device) {
     return list;
 }
 
-std::set<std::string> registered(const fs::path& devices) {
-    std::set<std::string> names;
+} // namespace
+
+std::vector<std::string> registered_devices(const std::string& proc, int index) {
+    const fs::path devices =
+        fs::path(proc) / "sys/dev/parport" / ("parport" + std::to_string(index)) / "devices";
+    std::set<std::string> names; // one folder a device; "active" beside them is a file
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(devices, ec))
         if (entry.is_directory(ec))
             names.insert(entry.path().filename().string());
-    return names;
+    return {names.begin(), names.end()};
 }
-
-} // namespace
 
 std::string describe_holder(const std::string& proc, int index, const std::string& device) {
     const std::string close_it = " (close it; the port is taken at its next use)";
     if (const std::string who = processes_with(proc, device); !who.empty())
         return "in use by another program: " + who + close_it;
-    const auto names = registered(fs::path(proc) / "sys/dev/parport" /
-                                  ("parport" + std::to_string(index)) / "devices");
-    if (names.count("lp"))
+    const auto names = registered_devices(proc, index);
+    if (std::find(names.begin(), names.end(), "lp") != names.end())
         return "the printer driver lp holds it (unload it with 'sudo rmmod lp')";
     for (const auto& name : names)
         if (name.rfind("ppdev", 0) == 0)

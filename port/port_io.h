@@ -12,6 +12,12 @@ public:
     virtual int Inp32(int port) = 0;
     // Puts the low byte of value on the port.
     virtual void Out32(int port, int value) = 0;
+    // Whether a port answers at this address: a write there reaches something. Where none
+    // does, writes are lost.
+    virtual bool answers(int port) const {
+        (void)port;
+        return true;
+    }
 };
 
 } // namespace qor

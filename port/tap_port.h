@@ -3,26 +3,51 @@
 #include "port/port_io.h"
 
 #include <functional>
+#include <map>
 
 namespace qor {
 
-// Passes every access on to another port and tells a listener of each byte written there,
-// once the write has been made.
+// Passes every access on to another port and tells a listener of each byte that reached a
+// port, once it is there. A write to an address where no port answers goes to a second
+// listener instead. A refused write is owed by the port (it writes it first once it takes
+// the port again), so the first access that goes through after it tells of it too.
 class TapPort : public PortIo {
 public:
     using Listener = std::function<void(int port, int value)>;
+    using Lost = std::function<void(int port)>;
 
-    TapPort(PortIo& inner, Listener on_write) : inner_(inner), on_write_(std::move(on_write)) {}
+    TapPort(PortIo& inner, Listener on_write, Lost on_lost = {})
+        : inner_(inner), on_write_(std::move(on_write)), on_lost_(std::move(on_lost)) {}
 
-    int Inp32(int port) override { return inner_.Inp32(port); }
-    void Out32(int port, int value) override {
-        inner_.Out32(port, value);
-        on_write_(port, value & 0xFF);
+    int Inp32(int port) override {
+        const int value = inner_.Inp32(port);
+        if (auto it = owed_.find(port); it != owed_.end()) {
+            const int byte = it->second;
+            owed_.erase(it);
+            on_write_(port, byte);
+        }
+        return value;
     }
+    void Out32(int port, int value) override {
+        try {
+            inner_.Out32(port, value);
+        } catch (...) {
+            owed_[port] = value & 0xFF;
+            throw;
+        }
+        owed_.erase(port);
+        if (inner_.answers(port))
+            on_write_(port, value & 0xFF);
+        else if (on_lost_)
+            on_lost_(port);
+    }
+    bool answers(int port) const override { return inner_.answers(port); }
 
 private:
     PortIo& inner_;
     Listener on_write_;
+    Lost on_lost_;
+    std::map<int, int> owed_;
 };
 
 } // namespace qor

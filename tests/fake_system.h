@@ -46,6 +46,11 @@ public:
         return 0;
     }
     void close(int fd) override { calls << QString("close %1").arg(fd); }
+    int stat(const std::string&, qor::DeviceNode& out) override {
+        out = node;
+        return stat_err ? -stat_err : 0;
+    }
+    qor::Identity identity() override { return me; }
     int ioperm(unsigned long from, unsigned long count, int on) override {
         calls << QString("ioperm 0x%1 %2 %3").arg(from, 0, 16).arg(count).arg(on);
         asked.push_back(int(from));
@@ -63,8 +68,11 @@ public:
 
     QStringList calls;
     std::vector<int> asked; // every I/O address raw access was asked for
-    int open_err = 0, claim_err = 0, dir_err = 0, data_err = 0, ioperm_err = EPERM;
+    int open_err = 0, claim_err = 0, dir_err = 0, data_err = 0, ioperm_err = EPERM, stat_err = 0;
     unsigned char data = 0x5A;
+    // As udev leaves it, and a user outside the group lp.
+    qor::DeviceNode node{0, 7, 020660, "root", "lp"};
+    qor::Identity me{"alice", {1000, 24}, 7};
 };
 
 } // namespace fixtures

@@ -1,6 +1,8 @@
 #include "board/board_model.h"
 #include "board/live_view.h"
+#include "fake_system.h"
 #include "fixtures.h"
+#include "port/hardware.h"
 #include "port/simulated_board.h"
 #include "port/tap_port.h"
 #include "ui/board_view.h"
@@ -27,6 +29,7 @@ private slots:
     void follows_the_program_data();
     void follows_the_program();
     void closed_view_draws_nothing();
+    void shows_only_what_reached_a_port();
 };
 
 void TestBoardView::follows_the_program_data() {
@@ -90,6 +93,38 @@ void TestBoardView::closed_view_draws_nothing() {
     QTRY_COMPARE(view.frames(), shown + 1); // three bytes, one frame
     QTest::qWait(100);
     QCOMPARE(view.frames(), shown + 1);
+}
+
+// On a real port a byte written where no port answers leaves the board as it was, and the
+// heading says why; a refused byte is not shown.
+void TestBoardView::shows_only_what_reached_a_port() {
+    fixtures::FakeSystem sys;
+    QTemporaryDir dir;
+    HardwarePorts hw({{0, 0x378}}, sys, "/dev", dir.path().toStdString(), dir.path().toStdString());
+    board::BoardsByAddress written;
+    BoardView view(written, true);
+    TapPort tap(
+        hw,
+        [&](int port, int value) {
+            written.feed(port, value);
+            view.written();
+        },
+        [&](int port) { view.no_port(port); });
+    const QString usual = view.heading();
+    tap.Out32(0x378, 0x71);
+    tap.Out32(0x300, 0x00);
+    QCOMPARE(view.board().lines(), 0x71);
+    QCOMPARE(view.board().latch(Axis::X), 1);
+    QCOMPARE(view.heading(),
+             QString("нет порта по адресу 0x300: байт никуда не записан, плата показана как была"));
+    sys.data_err = EIO;
+    QVERIFY_THROWS_EXCEPTION(PortAccessError, tap.Out32(0x378, 0x02));
+    QCOMPARE(view.board().lines(), 0x71);
+    sys.data_err = 0;
+    // Refused again within the second: nothing reached the port.
+    QVERIFY_THROWS_EXCEPTION(PortAccessError, tap.Out32(0x378, 0x00));
+    QCOMPARE(view.board().lines(), 0x71);
+    QVERIFY(view.heading() != usual);
 }
 
 QTEST_MAIN(TestBoardView)

@@ -275,7 +275,10 @@ void TestForm::port_held_by_another_program() {
     sys.claim_err = ENXIO;
     QTemporaryDir proc;
     QVERIFY(QDir().mkpath(proc.path() + "/sys/dev/parport/parport0/devices/lp"));
-    HardwarePorts ports({{0, 0x378}}, sys, "/dev", proc.path().toStdString());
+    HardwarePorts ports({{0, 0x378}}, sys, "/dev", proc.path().toStdString(),
+                        proc.path().toStdString());
+    auto now = std::chrono::steady_clock::time_point{};
+    ports.set_clock([&] { return now; });
     RecordingSink errors;
     TForm1 second(ports, errors);
     second.Timer2->stop();
@@ -286,11 +289,15 @@ void TestForm::port_held_by_another_program() {
     second.Timer2Timer();
     QCOMPARE(second.tick_error(), held);
     QCOMPARE(second.windowTitle(), "test-qor-cnc — " + held);
-    QVERIFY(!sys.calls.contains("ioperm 0x378 1 1"));
-    sys.claim_err = 0; // the holder let go
+    QVERIFY(sys.calls.isEmpty()); // not even a try while lp is listed
+    // lp unloaded: the port is taken at the next try, and step 0's byte goes out first.
+    QVERIFY(QDir(proc.path() + "/sys/dev/parport/parport0/devices/lp").removeRecursively());
+    sys.claim_err = 0;
+    now += std::chrono::seconds(1);
     second.Timer2Timer();
     QVERIFY(second.tick_error().isEmpty());
     QVERIFY(ports.access(0x378) == HardwarePorts::Access::Ppdev);
+    QCOMPARE(sys.calls.mid(4), QStringList({"ioctl 7 PPWDATA 0", "ioctl 7 PPRDATA"}));
     QCOMPARE(second.Label5->text(), "90");
 }
 

@@ -3,6 +3,7 @@
 #include "port/holder.h"
 #include "port/select.h"
 #include "port/simulated_board.h"
+#include "port/tap_port.h"
 
 #include "fake_system.h"
 
@@ -46,9 +47,14 @@ private slots:
     void ppdev_sequence();
     void ppdev_refused_data();
     void ppdev_refused();
+    void permission_advice_data();
+    void permission_advice();
+    void taken_after_refusal_data();
+    void taken_after_refusal();
+    void raw_io_gives_way_to_a_driver();
+    void tap_tells_what_reached_a_port();
     void holder_data();
     void holder();
-    void refused_then_allowed();
     void raw_io_only_at_port_bases_data();
     void raw_io_only_at_port_bases();
     void data_ioctl_failure_reopens();
@@ -211,8 +217,11 @@ void TestHardware::choice() {
 
 void TestHardware::ppdev_sequence() {
     FakeSystem sys;
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.path() + "/sys/dev/parport/parport0/devices"));
     {
-        HardwarePorts hw({{0, 0x378}}, sys);
+        HardwarePorts hw({{0, 0x378}}, sys, "/dev", dir.path().toStdString(),
+                         dir.path().toStdString());
         hw.Out32(0x378, 0x171);
         QCOMPARE(hw.Inp32(0x378), 0x5A);
         hw.Out32(0x378, 0);
@@ -228,44 +237,57 @@ void TestHardware::ppdev_refused_data() {
     QTest::addColumn<int>("open_err");
     QTest::addColumn<int>("claim_err");
     QTest::addColumn<int>("dir_err");
-    QTest::addColumn<bool>("root");      // raw I/O permission would be granted
-    QTest::addColumn<QString>("holder"); // "lp" or "program": who is on the port
+    QTest::addColumn<bool>("root");        // raw I/O permission would be granted
+    QTest::addColumn<bool>("program");     // another program has the device open
+    QTest::addColumn<QStringList>("tree"); // folders under a fresh root holding proc/ and sys/
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("calls");
     const QString at = "No access to the parallel port at 0x378: /dev/parport0: ";
+    const QString devices = "proc/sys/dev/parport/parport0/devices/";
     const QStringList claim{"open /dev/parport0", "ioctl 7 PPEXCL", "ioctl 7 PPCLAIM", "close 7"};
-    QTest::newRow("no permission") << EACCES << 0 << 0 << false << ""
-                                   << at + "Permission denied (add your user to the group lp)"
-                                   << QStringList{"open /dev/parport0"};
+    const QString join = "Permission denied (add your user to the group lp with 'sudo usermod "
+                         "-aG lp alice', then log in again)";
+    const QString modprobe = " (load the ppdev module with 'sudo modprobe ppdev')";
+    const QString program = "in use by another program: test-qor-cnc (pid 4242) (close it; the "
+                            "port is taken at its next use)";
+    const QString lp = "the printer driver lp holds it (unload it with 'sudo rmmod lp')";
+    QTest::newRow("no permission") << EACCES << 0 << 0 << false << false << QStringList{devices}
+                                   << at + join << QStringList{"open /dev/parport0"};
     QTest::newRow("no permission, root never bypasses it")
-        << EACCES << 0 << 0 << true << ""
-        << at + "Permission denied (add your user to the group lp)"
+        << EACCES << 0 << 0 << true << false << QStringList{devices} << at + join
         << QStringList{"open /dev/parport0"};
-    QTest::newRow("no ppdev module")
-        << ENOENT << 0 << 0 << false << ""
-        << at + "No such file or directory (load the ppdev module with 'sudo modprobe ppdev')"
+    QTest::newRow("no ppdev module") << ENOENT << 0 << 0 << false << false << QStringList{devices}
+                                     << at + "No such file or directory" + modprobe
+                                     << QStringList{"open /dev/parport0", "ioperm 0x378 1 1"};
+    QTest::newRow("device node without driver, port unknown to the kernel")
+        << ENXIO << 0 << 0 << false << false << QStringList{}
+        << at + "No such device or address" + modprobe
         << QStringList{"open /dev/parport0", "ioperm 0x378 1 1"};
-    QTest::newRow("device node without driver")
-        << ENXIO << 0 << 0 << false << ""
-        << at + "No such device or address (load the ppdev module with 'sudo modprobe ppdev')"
-        << QStringList{"open /dev/parport0", "ioperm 0x378 1 1"};
-    QTest::newRow("held by another program")
-        << 0 << ENXIO << 0 << false << "program"
-        << at + "in use by another program: test-qor-cnc (pid 4242) (close it; the port is taken "
-                "at its next use)"
-        << claim;
-    QTest::newRow("held by another program, root never bypasses it")
-        << 0 << ENXIO << 0 << true << "program"
-        << at + "in use by another program: test-qor-cnc (pid 4242) (close it; the port is taken "
-                "at its next use)"
-        << claim;
-    QTest::newRow("lp loaded, root never bypasses it")
-        << 0 << ENXIO << 0 << true << "lp"
-        << at + "the printer driver lp holds it (unload it with 'sudo rmmod lp')" << claim;
+    QTest::newRow("no ppdev, lp loaded: no raw I/O past it")
+        << ENOENT << 0 << 0 << true << false << QStringList{devices + "lp/"} << at + lp
+        << QStringList{};
+    QTest::newRow("no ppdev, kernel has the port but no list: no raw I/O")
+        << ENOENT << 0 << 0 << true << false << QStringList{"sys/class/parport/parport0/"}
+        << at + "No such file or directory" + modprobe << QStringList{"open /dev/parport0"};
+    QTest::newRow("held, device node gone: no raw I/O past the holder")
+        << ENOENT << 0 << 0 << true << true << QStringList{devices + "ppdev0/"} << at + program
+        << QStringList{};
+    QTest::newRow("held and registered: no registration tried")
+        << 0 << ENXIO << 0 << true << true << QStringList{devices + "ppdev0/"} << at + program
+        << QStringList{};
+    QTest::newRow("held, not yet listed: refused at the claim")
+        << 0 << ENXIO << 0 << false << true << QStringList{devices} << at + program << claim;
+    QTest::newRow("lp loaded: no registration tried, root never bypasses it")
+        << 0 << ENXIO << 0 << true << false << QStringList{devices + "lp/"} << at + lp
+        << QStringList{};
+    QTest::newRow("another driver registered")
+        << 0 << 0 << 0 << true << false << QStringList{devices + "plip0/"}
+        << at + "in use by the driver plip0 (unload it, or close what uses it)" << QStringList{};
     QTest::newRow("refused, holder unknown")
-        << 0 << ENXIO << 0 << false << "" << at + "No such device or address" << claim;
+        << 0 << ENXIO << 0 << false << false << QStringList{devices}
+        << at + "No such device or address" << claim;
     QTest::newRow("direction refused")
-        << 0 << 0 << EINVAL << true << "" << at + "Invalid argument"
+        << 0 << 0 << EINVAL << true << false << QStringList{devices} << at + "Invalid argument"
         << QStringList{"open /dev/parport0",  "ioctl 7 PPEXCL",    "ioctl 7 PPCLAIM",
                        "ioctl 7 PPDATADIR 0", "ioctl 7 PPRELEASE", "close 7"};
 }
@@ -275,7 +297,8 @@ void TestHardware::ppdev_refused() {
     QFETCH(int, claim_err);
     QFETCH(int, dir_err);
     QFETCH(bool, root);
-    QFETCH(QString, holder);
+    QFETCH(bool, program);
+    QFETCH(QStringList, tree);
     QFETCH(QString, message);
     QFETCH(QStringList, calls);
     FakeSystem sys;
@@ -283,12 +306,12 @@ void TestHardware::ppdev_refused() {
     sys.claim_err = claim_err;
     sys.dir_err = dir_err;
     sys.ioperm_err = root ? 0 : EPERM;
-    QTemporaryDir proc;
-    if (holder == "program")
-        fake_process(proc.path(), 4242, "test-qor-cnc", "/dev/parport0");
-    else if (holder == "lp")
-        QDir().mkpath(proc.path() + "/sys/dev/parport/parport0/devices/lp");
-    HardwarePorts hw({{0, 0x378}}, sys, "/dev", proc.path().toStdString());
+    QTemporaryDir dir;
+    make_tree(dir.path(), tree + QStringList{"proc/", "sys/"});
+    if (program)
+        fake_process(dir.path() + "/proc", 4242, "test-qor-cnc", "/dev/parport0");
+    HardwarePorts hw({{0, 0x378}}, sys, "/dev", (dir.path() + "/proc").toStdString(),
+                     (dir.path() + "/sys").toStdString());
     try {
         hw.Out32(0x378, 1);
         QFAIL("refused access reported as success");
@@ -298,6 +321,198 @@ void TestHardware::ppdev_refused() {
     QCOMPARE(sys.calls, calls);
     QVERIFY(sys.asked.empty() || !root);                        // no raw access behind a refusal
     QVERIFY_THROWS_EXCEPTION(PortAccessError, hw.Inp32(0x378)); // every access, not once
+    QCOMPARE(sys.calls, calls); // and within the second, the same refusal without a new try
+}
+
+void TestHardware::permission_advice_data() {
+    QTest::addColumn<QString>("node"); // "owner group mode"
+    QTest::addColumn<QList<unsigned>>("groups");
+    QTest::addColumn<QString>("advice");
+    const QString udev = "a udev rule should give it group lp and mode 0660, such as "
+                         "KERNEL==\"parport[0-9]*\", GROUP=\"lp\", MODE=\"0660\" in a file in "
+                         "/etc/udev/rules.d/; for now 'sudo chgrp lp /dev/parport0; sudo chmod "
+                         "0660 /dev/parport0'";
+    const QString join = "add your user to the group lp with 'sudo usermod -aG lp alice', then "
+                         "log in again";
+    QTest::newRow("outside lp, udev's node") << "root lp 0660" << QList<unsigned>{1000} << join;
+    QTest::newRow("in lp, root-only node")
+        << "root root 0600" << QList<unsigned>{1000, 7}
+        << "/dev/parport0 is crw------- root root, mode 0600: " + udev;
+    QTest::newRow("outside lp, root-only node")
+        << "root root 0600" << QList<unsigned>{1000}
+        << "/dev/parport0 is crw------- root root, mode 0600: " + udev + "; and " + join;
+    QTest::newRow("in lp, group may only read")
+        << "root lp 0640" << QList<unsigned>{7}
+        << "/dev/parport0 is crw-r----- root lp, mode 0640: " + udev;
+    QTest::newRow("outside another group that may use it")
+        << "root dialout 0660" << QList<unsigned>{1000, 7}
+        << "add your user to the group dialout with 'sudo usermod -aG dialout alice', then log in "
+           "again";
+    QTest::newRow("node not readable") << "" << QList<unsigned>{7} << join;
+}
+
+void TestHardware::permission_advice() {
+    QFETCH(QString, node);
+    QFETCH(QList<unsigned>, groups);
+    QFETCH(QString, advice);
+    FakeSystem sys;
+    sys.open_err = EACCES;
+    sys.me.groups.assign(groups.begin(), groups.end());
+    if (node.isEmpty()) {
+        sys.stat_err = EACCES;
+    } else {
+        const QStringList f = node.split(' ');
+        const QMap<QString, unsigned> gids{{"root", 0}, {"lp", 7}, {"dialout", 20}};
+        sys.node = {0, gids[f[1]], 020000u | f[2].toUInt(nullptr, 8), f[0].toStdString(),
+                    f[1].toStdString()};
+    }
+    QTemporaryDir dir;
+    HardwarePorts hw({{0, 0x378}}, sys, "/dev", dir.path().toStdString(), dir.path().toStdString());
+    try {
+        hw.Out32(0x378, 1);
+        QFAIL("refused access reported as success");
+    } catch (const PortAccessError& e) {
+        QCOMPARE(QString(e.what()), "No access to the parallel port at 0x378: /dev/parport0: "
+                                    "Permission denied (" +
+                                        advice + ")");
+    }
+}
+
+// A fake clock the port is paced by, in milliseconds.
+struct FakeClock {
+    std::chrono::steady_clock::time_point t{};
+    void advance(int ms) { t += std::chrono::milliseconds(ms); }
+    HardwarePorts::Clock clock() {
+        return [this] { return t; };
+    }
+};
+
+void TestHardware::taken_after_refusal_data() {
+    QTest::addColumn<QString>("refusal");  // what kept the port
+    QTest::addColumn<bool>("by_write");    // taken by a new write rather than the poll's read
+    QTest::addColumn<int>("tries");        // opens over the 3 s of waiting, polled every 10 ms
+    QTest::addColumn<QStringList>("take"); // the calls of the access that takes the port
+    const QStringList open{"open /dev/parport0", "ioctl 7 PPEXCL", "ioctl 7 PPCLAIM",
+                           "ioctl 7 PPDATADIR 0"};
+    for (const QString refusal : {"lp", "claim", "permission"}) {
+        const int tries = refusal == "lp" ? 0 : 3;
+        QTest::newRow(qPrintable(refusal + ", the poll takes it"))
+            << refusal << false << tries
+            << open + QStringList{"ioctl 7 PPWDATA 60", "ioctl 7 PPRDATA"};
+        QTest::newRow(qPrintable(refusal + ", a new write takes it"))
+            << refusal << true << tries << open + QStringList{"ioctl 7 PPWDATA 99"};
+    }
+}
+
+// The step's byte was refused and the port is taken later: the byte goes out first, and in
+// between registration is tried at most once a second, never while another device is listed.
+void TestHardware::taken_after_refusal() {
+    QFETCH(QString, refusal);
+    QFETCH(bool, by_write);
+    QFETCH(int, tries);
+    QFETCH(QStringList, take);
+    FakeSystem sys;
+    FakeClock clock;
+    QTemporaryDir dir;
+    const QString devices = dir.path() + "/proc/sys/dev/parport/parport0/devices";
+    QVERIFY(QDir().mkpath(devices + (refusal == "lp" ? "/lp" : "")));
+    if (refusal == "claim")
+        sys.claim_err = ENXIO;
+    if (refusal == "permission")
+        sys.open_err = EACCES;
+    HardwarePorts hw({{0, 0x378}}, sys, "/dev", (dir.path() + "/proc").toStdString(),
+                     (dir.path() + "/sys").toStdString());
+    hw.set_clock(clock.clock());
+    QVERIFY_THROWS_EXCEPTION(PortAccessError, hw.Out32(0x378, 60));
+    sys.calls.clear();
+    for (int ms = 0; ms < 3000; ms += 10) {
+        clock.advance(10);
+        QVERIFY_THROWS_EXCEPTION(PortAccessError, hw.Inp32(0x378));
+    }
+    QCOMPARE(sys.calls.count("open /dev/parport0"), tries);
+    // The holder lets go, or the user mends the rights.
+    QVERIFY(QDir(devices).removeRecursively() && QDir().mkpath(devices));
+    sys.claim_err = sys.open_err = 0;
+    clock.advance(1000);
+    sys.calls.clear();
+    if (by_write)
+        hw.Out32(0x378, 99);
+    else
+        QCOMPARE(hw.Inp32(0x378), 0x5A);
+    QCOMPARE(sys.calls, take);
+    // From then on, the byte sequences are as they would have been.
+    sys.calls.clear();
+    hw.Out32(0x378, 1);
+    hw.Inp32(0x378);
+    QCOMPARE(sys.calls, QStringList({"ioctl 7 PPWDATA 1", "ioctl 7 PPRDATA"}));
+}
+
+// Raw I/O, then a driver registers on the port: writing stops within a second, with the
+// reason, and starts again, owed byte first, once it is gone.
+void TestHardware::raw_io_gives_way_to_a_driver() {
+    FakeSystem sys;
+    sys.open_err = ENOENT;
+    sys.ioperm_err = 0;
+    FakeClock clock;
+    QTemporaryDir dir;
+    const QString devices = dir.path() + "/proc/sys/dev/parport/parport0/devices";
+    QVERIFY(QDir().mkpath(devices));
+    HardwarePorts hw({{0, 0x378}}, sys, "/dev", (dir.path() + "/proc").toStdString(),
+                     (dir.path() + "/sys").toStdString());
+    hw.set_clock(clock.clock());
+    hw.Out32(0x378, 1);
+    QVERIFY(hw.access(0x378) == HardwarePorts::Access::Raw);
+    QVERIFY(QDir().mkpath(devices + "/lp"));
+    clock.advance(500);
+    hw.Out32(0x378, 2); // not looked at yet
+    clock.advance(500);
+    try {
+        hw.Out32(0x378, 3);
+        QFAIL("a write past lp");
+    } catch (const PortAccessError& e) {
+        QCOMPARE(QString(e.what()), "No access to the parallel port at 0x378: /dev/parport0: the "
+                                    "printer driver lp holds it (unload it with 'sudo rmmod lp')");
+    }
+    for (int ms = 0; ms < 2000; ms += 10) {
+        clock.advance(10);
+        QVERIFY_THROWS_EXCEPTION(PortAccessError, hw.Out32(0x378, 4));
+    }
+    QCOMPARE(sys.calls,
+             QStringList({"open /dev/parport0", "ioperm 0x378 1 1", "outb 1 0x378", "outb 2 0x378",
+                          "ioperm 0x378 1 0"})); // and no try while lp is listed
+    QVERIFY(QDir(devices + "/lp").removeRecursively());
+    clock.advance(1000);
+    sys.calls.clear();
+    QCOMPARE(hw.Inp32(0x378), 0x5A);
+    QCOMPARE(sys.calls,
+             QStringList({"open /dev/parport0", "ioperm 0x378 1 1", "outb 4 0x378", "inb 0x378"}));
+}
+
+// The tap tells only of bytes that reached a port: not of a refused one until the port is
+// taken and it goes out, and not of one written where no port answers.
+void TestHardware::tap_tells_what_reached_a_port() {
+    FakeSystem sys;
+    FakeClock clock;
+    QTemporaryDir dir;
+    HardwarePorts hw({{0, 0x378}}, sys, "/dev", dir.path().toStdString(), dir.path().toStdString());
+    hw.set_clock(clock.clock());
+    QStringList told;
+    TapPort tap(
+        hw, [&](int port, int value) { told << QString("0x%1 %2").arg(port, 0, 16).arg(value); },
+        [&](int port) { told << QString("0x%1 none").arg(port, 0, 16); });
+    QVERIFY(tap.answers(0x378));
+    QVERIFY(!tap.answers(0x300));
+    tap.Out32(0x300, 5);
+    sys.open_err = EACCES;
+    QVERIFY_THROWS_EXCEPTION(PortAccessError, tap.Out32(0x378, 60));
+    clock.advance(1000);
+    QVERIFY_THROWS_EXCEPTION(PortAccessError, tap.Inp32(0x378));
+    QCOMPARE(told, QStringList({"0x300 none"}));
+    sys.open_err = 0;
+    clock.advance(1000);
+    tap.Inp32(0x378); // takes the port, and puts 60 on the lines first
+    tap.Out32(0x378, 7);
+    QCOMPARE(told, QStringList({"0x300 none", "0x378 60", "0x378 7"}));
 }
 
 void TestHardware::holder_data() {
@@ -342,17 +557,6 @@ void TestHardware::holder() {
              expected);
 }
 
-void TestHardware::refused_then_allowed() {
-    FakeSystem sys;
-    sys.open_err = EACCES;
-    HardwarePorts hw({{0, 0x378}}, sys);
-    QVERIFY_THROWS_EXCEPTION(PortAccessError, hw.Out32(0x378, 1));
-    sys.open_err = 0; // the user fixed it; no restart needed
-    hw.Out32(0x378, 2);
-    QVERIFY(hw.access(0x378) == HardwarePorts::Access::Ppdev);
-    QCOMPARE(sys.calls.last(), "ioctl 7 PPWDATA 2");
-}
-
 void TestHardware::raw_io_only_at_port_bases_data() {
     QTest::addColumn<int>("address");
     QTest::addColumn<bool>("reaches_port");
@@ -373,8 +577,10 @@ void TestHardware::raw_io_only_at_port_bases() {
     FakeSystem sys;
     sys.open_err = ENOENT; // no ppdev: raw I/O is the way in
     sys.ioperm_err = 0;
+    QTemporaryDir dir; // a kernel that lists no port
     {
-        HardwarePorts hw({{0, 0x378}, {1, 0xD010}}, sys);
+        HardwarePorts hw({{0, 0x378}, {1, 0xD010}}, sys, "/dev", dir.path().toStdString(),
+                         dir.path().toStdString());
         hw.Out32(address, 0x42);
         const int read = hw.Inp32(address);
         QCOMPARE(read, reaches_port ? 0x5A : 0xFF);
@@ -394,15 +600,21 @@ void TestHardware::raw_io_only_at_port_bases() {
 
 void TestHardware::data_ioctl_failure_reopens() {
     FakeSystem sys;
-    HardwarePorts hw({{0, 0x378}}, sys);
+    FakeClock clock;
+    QTemporaryDir dir;
+    HardwarePorts hw({{0, 0x378}}, sys, "/dev", dir.path().toStdString(), dir.path().toStdString());
+    hw.set_clock(clock.clock());
     hw.Out32(0x378, 1);
     sys.data_err = EIO;
     QVERIFY_THROWS_EXCEPTION(PortAccessError, hw.Out32(0x378, 2));
     QVERIFY(hw.access(0x378) == HardwarePorts::Access::None);
     sys.data_err = 0;
     sys.calls.clear();
-    hw.Out32(0x378, 3);
-    QCOMPARE(sys.calls.first(), "open /dev/parport0");
+    clock.advance(1000);
+    QCOMPARE(hw.Inp32(0x378), 0x5A);
+    QCOMPARE(sys.calls,
+             QStringList({"open /dev/parport0", "ioctl 7 PPEXCL", "ioctl 7 PPCLAIM",
+                          "ioctl 7 PPDATADIR 0", "ioctl 7 PPWDATA 2", "ioctl 7 PPRDATA"}));
 }
 
 void TestHardware::board_follows_latches() {

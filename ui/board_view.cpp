@@ -30,6 +30,21 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
 }
 
 void BoardView::written() {
+    lost_.clear();
+    changed();
+}
+
+void BoardView::no_port(int port) {
+    const QString lost = QStringLiteral("нет порта по адресу 0x%1: байт никуда не записан, плата "
+                                        "показана как была")
+                             .arg(QString::number(port, 16).toUpper());
+    if (lost == lost_)
+        return;
+    lost_ = lost;
+    changed();
+}
+
+void BoardView::changed() {
     dirty_ = true;
     // Closed, the view only keeps count; shown, it draws once the frame's time is up.
     if (isVisible() && !throttle_.isActive())
@@ -37,7 +52,7 @@ void BoardView::written() {
 }
 
 void BoardView::redraw() {
-    frame_ = board::draw_live(board(), note_);
+    frame_ = board::draw_live(board(), heading());
     dirty_ = false;
     ++frames_;
     update();

@@ -19,6 +19,10 @@ public:
 
     // A byte was put on the data lines of a port, and the record has it.
     void written();
+    // A byte written where no port answers: the board stays as it was, and the heading says so.
+    void no_port(int port);
+    // The line above the board: what the view shows, or why it shows nothing new.
+    QString heading() const { return lost_.isEmpty() ? note_ : lost_; }
 
     // The board of the port written last.
     const board::BoardLogic& board() const { return boards_.last(); }
@@ -33,9 +37,11 @@ protected:
 
 private:
     void redraw();
+    void changed();
 
     const board::BoardsByAddress& boards_;
     QString note_;
+    QString lost_;
     QImage frame_;
     bool dirty_ = true;
     QTimer throttle_;

@@ -124,11 +124,13 @@ int main(int argc, char** argv) {
             view =
                 std::make_unique<qor::BoardView>(port.boards ? *port.boards : written, !simulated);
             tap = std::make_unique<qor::TapPort>(
-                *port.io, [v = view.get(), &written, keep = !port.boards](int address, int value) {
+                *port.io,
+                [v = view.get(), &written, keep = !port.boards](int address, int value) {
                     if (keep)
                         written.feed(address, value);
                     v->written();
-                });
+                },
+                [v = view.get()](int address) { v->no_port(address); });
         }
         qor::TForm1 form(tap ? *tap : *port.io, errors);
         form.Timer1->setInterval(options.jog_tick_ms);

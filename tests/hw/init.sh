@@ -9,6 +9,8 @@ mount -t tmpfs tmp /tmp
 printk_boot=$(cat /proc/sys/kernel/printk)
 echo 1 >/proc/sys/kernel/printk # the kernel's own complaints would split the result lines
 mkdir -p /tmp/run && chown 1000:1000 /tmp/run && chmod 0700 /tmp/run
+printf 'root:x:0:0::/tmp:/bin/sh\nalice:x:1000:1000::/tmp:/bin/sh\nbob:x:1001:1001::/tmp:/bin/sh\n' >/etc/passwd
+printf 'root:x:0:\nlp:x:7:alice\nalice:x:1000:\nbob:x:1001:\n' >/etc/group
 
 pc=/opt/qor/portcheck
 app=/opt/qor/test-qor-cnc
@@ -56,7 +58,7 @@ bytes="0 1 2 4 8 16 32 64 128 85 170 113 255 0"
 check "round trip through ppdev as a user in lp" "14 of 14 bytes back through ppdev" \
     "$($in_lp $pc roundtrip 888 $bytes)"
 check "refused to a user outside lp" \
-    "$at: Permission denied (add your user to the group lp)" \
+    "$at: Permission denied (add your user to the group lp with 'sudo usermod -aG lp bob', then log in again)" \
     "$($outsider $pc write 888 1)"
 
 # Another program holds the port: refused at once, naming it; root gets no way around it.
@@ -150,7 +152,8 @@ take_then_byte() {
         sleep 0.1
         n=$((n + 1))
     done
-    echo "never: taken ${took:+after $took tenths}${took:-no}, lines $($pc peek 888)"
+    if [ -n "$took" ]; then took="taken after $took tenths"; else took="never taken"; fi
+    echo "never: $took, lines $($pc peek 888)"
 }
 check_take() { # NAME TENTHS
     case "$2" in
@@ -208,7 +211,8 @@ dev_rights
 rmmod ppdev
 $pc poke 888 60
 insmod /lib/modules/lp.ko
-(cd /opt/qor && exec $app) >/tmp/root.out 2>&1 &
+mkdir -p -m 0700 /tmp/rootrun
+(cd /opt/qor && XDG_RUNTIME_DIR=/tmp/rootrun exec $app) >/tmp/root.out 2>&1 &
 rootapp=$!
 if wait_for /tmp/root.out 200 "the printer driver lp holds it"; then
     echo "PASS no ppdev, lp loaded: the program as root names lp"
