@@ -24,7 +24,9 @@ std::string processes_with(const fs::path& proc, const std::string& device) {
         std::error_code fd_ec;
         for (const auto& fd : fs::directory_iterator(entry.path() / "fd", fd_ec)) {
             std::error_code link_ec;
-            if (fs::read_symlink(fd.path(), link_ec) != device)
+            // A node removed while open reads "<device> (deleted)".
+            const std::string link = fs::read_symlink(fd.path(), link_ec).string();
+            if (link != device && link != device + " (deleted)")
                 continue;
             std::ifstream in(entry.path() / "comm");
             std::string comm;

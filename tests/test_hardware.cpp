@@ -525,6 +525,9 @@ void TestHardware::holder_data() {
     QTest::newRow("two programs")
         << QStringList{"812:test-qor-cnc:/dev/parport0", "900:lpt-logger:/dev/parport0"}
         << "in use by another program: test-qor-cnc (pid 812), lpt-logger (pid 900)" + close;
+    QTest::newRow("a program with the node since removed")
+        << QStringList{"812:test-qor-cnc:/dev/parport0 (deleted)", "dev:ppdev0"}
+        << "in use by another program: test-qor-cnc (pid 812)" + close;
     QTest::newRow("another port's device is no holder")
         << QStringList{"812:test-qor-cnc:/dev/parport1", "dev:ppdev0"}
         << "in use by another program" + close;

@@ -134,7 +134,7 @@ kernel_lines_over_10s() {
 }
 check_quiet() { # NAME "COUNT | first texts"
     case "${2%% *}" in
-    0 | 1) echo "PASS $1" ;;
+    0 | 1) echo "PASS $1 (${2%% *} in 10 s)" ;;
     *) echo "FAIL $1: expected at most 1 kernel log line in 10 s, got $2" ;;
     esac
 }
