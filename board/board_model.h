@@ -4,6 +4,7 @@
 // measuring points is, and which points each step of the check asks the user to measure.
 
 #include "board/data_byte.h"
+#include "board/latch_pins.h"
 
 #include <QColor>
 #include <QPoint>
@@ -28,10 +29,6 @@ constexpr int kGroundPin = 18;
 // Latch chip of an axis ("ТМ5"), DIP-14 pins 1..14.
 QPoint latch_pin(Axis axis, int pin);
 QString latch_name(Axis axis);
-// Data inputs for bits 0..3, enables, outputs for bits 0..3, supply.
-constexpr int kLatchInputs[4] = {1, 2, 5, 6};
-constexpr int kLatchEnables[2] = {3, 12};
-constexpr int kLatchOutputs[4] = {14, 13, 9, 8};
 
 // Driver transistor t (0..3) of an axis, and the lead it switches to the motor ("black").
 QPoint driver_centre(Axis axis, int t);

@@ -37,8 +37,8 @@ std::vector<Node> build() {
     const Axis axes[] = {Axis::X, Axis::Y, Axis::Z};
     for (Axis axis : axes) {
         for (int bit = 0; bit < 4; ++bit) {
-            Node n =
-                at(latch_id(axis, kInputPins[bit]), Stage::LatchInput, axis, bit, kInputPins[bit]);
+            Node n = at(latch_id(axis, kLatchInputs[bit]), Stage::LatchInput, axis, bit,
+                        kLatchInputs[bit]);
             n.net = "D" + std::to_string(bit);
             n.upstream = {lpt(bit)};
             out.push_back(n);
@@ -52,17 +52,17 @@ std::vector<Node> build() {
             out.push_back(n);
         }
         for (int bit = 0; bit < 4; ++bit) {
-            Node n = at(latch_id(axis, kOutputPins[bit]), Stage::LatchOutput, axis, bit,
-                        kOutputPins[bit]);
-            n.net = latch_id(axis, kOutputPins[bit]);
-            n.upstream = {latch_id(axis, kInputPins[bit]), latch_id(axis, enable_pin(bit))};
+            Node n = at(latch_id(axis, kLatchOutputs[bit]), Stage::LatchOutput, axis, bit,
+                        kLatchOutputs[bit]);
+            n.net = latch_id(axis, kLatchOutputs[bit]);
+            n.upstream = {latch_id(axis, kLatchInputs[bit]), latch_id(axis, enable_pin(bit))};
             out.push_back(n);
         }
         for (int bit = 0; bit < 4; ++bit) {
             Node n = at(transistor_id(axis, bit), Stage::Driver, axis, bit);
             n.transistor = transistor_number(axis, bit);
             n.net = "VT" + std::to_string(n.transistor) + ":C";
-            n.upstream = {latch_id(axis, kOutputPins[bit])};
+            n.upstream = {latch_id(axis, kLatchOutputs[bit])};
             out.push_back(n);
         }
     }

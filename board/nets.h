@@ -5,6 +5,7 @@
 // output -> base resistor -> transistor -> motor lead), and the points just before it.
 
 #include "board/data_byte.h"
+#include "board/latch_pins.h"
 
 #include <string>
 #include <string_view>
@@ -43,12 +44,7 @@ const Node* node(std::string_view id);
 // The node and everything upstream of it, nearest first: the signal's whole path.
 std::vector<const Node*> signal_path(std::string_view id);
 
-// Latch pin of the coil bit's input and output, of an enable, and the driver's number.
-constexpr int kInputPins[4] = {1, 2, 5, 6};
-constexpr int kOutputPins[4] = {14, 13, 9, 8};
-constexpr int enable_pin(int coil_bit) {
-    return coil_bit < 2 ? 12 : 3;
-}
+// The driver's number, VT1..VT12.
 constexpr int transistor_number(Axis axis, int coil_bit) {
     return static_cast<int>(axis) * 4 + coil_bit + 1;
 }

@@ -56,7 +56,7 @@ std::vector<Point> build(int step) {
         add(out, step, "LPT:" + std::to_string(pin_of_bit(step - 1)), Band::High);
     if (step >= 1 && step <= 4)
         for (int k = 0; k < kAxes; ++k)
-            add(out, step, latch(k, board::kInputPins[step - 1]), Band::High);
+            add(out, step, latch(k, board::kLatchInputs[step - 1]), Band::High);
     if (step >= 5 && step <= 7)
         for (int pin : {3, 12})
             add(out, step, latch(step - 5, pin), Band::High);
@@ -67,14 +67,14 @@ std::vector<Point> build(int step) {
     if (step >= 10 && step <= 13) {
         const int bit = step - 10;
         for (int k = 0; k < kAxes; ++k)
-            add(out, step, latch(k, board::kOutputPins[bit]), Band::OutputHigh);
+            add(out, step, latch(k, board::kLatchOutputs[bit]), Band::OutputHigh);
         for (int k = 0; k < kAxes; ++k)
             add(out, step, "VT" + std::to_string(board::transistor_number(Axis(k), bit)) + ":EC",
                 Band::Open);
     }
     if (step == 14) {
         for (int k = 0; k < kAxes; ++k)
-            for (int pin : board::kOutputPins)
+            for (int pin : board::kLatchOutputs)
                 add(out, step, latch(k, pin), Band::OutputLow);
         for (int n = 1; n <= 12; ++n)
             add(out, step, "VT" + std::to_string(n) + ":EC", Band::Closed);
