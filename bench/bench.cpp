@@ -3,6 +3,7 @@
 //   qor-bench            run everything and print one table (from the folder holding img/)
 //   qor-bench --child    (internal) start the window, report, step 10,000 times, report
 
+#include "board/live_view.h"
 #include "port/simulated_board.h"
 #include "port/tap_port.h"
 #include "tests/rss.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -308,12 +310,15 @@ void board_view_rows(TForm1& form) {
     TapPort tap(vboard, [&](int, int) { view.written(); });
     SilentSink vsink;
     TForm1 vform(tap, vsink);
+    link_board_view(vform, view);
     vform.show();
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))
         std::fprintf(stderr, "bench: the board view was never shown\n");
     while (vform.procedure().step_no() < 15)
         vform.procedure().next();
+    // The check list of the step and one motor's path lit, as while a person checks it.
+    view.select_row(0);
     std::vector<RunStats> runs;
     const long frames0 = view.frames();
     QElapsedTimer jogging;
@@ -326,6 +331,30 @@ void board_view_rows(TForm1& form) {
     report_runs("jog with the board view open", runs, true);
     row("board view frames a second during jogs", fmt("%.1f", fps), "<= 31", fps <= 31);
     row("idle CPU with the board view open", fmt("%.2f %% of a core", idle_cpu()));
+
+    // A reading typed into the check list: from the key that completes it to the frame with
+    // the point's mark in its verdict's colour on the screen, a right and a wrong one in turn.
+    while (vform.procedure().step_no() > 1)
+        vform.procedure().back();
+    const QPoint mark = board::node_point(*board::node("TM5.2:1")) + QPoint(7, 0);
+    std::vector<double> shown_ms;
+    for (int rep = 0; rep < 100; ++rep) {
+        const bool right = rep % 2;
+        QLineEdit* entry = view.entry(2);
+        entry->setText(right ? QStringLiteral("4,") : QStringLiteral("0,"));
+        QTest::qWait(40); // the last frame, if any, is on the screen
+        const QColor wanted = right ? board::kAsExpected : board::kNotAsExpected;
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(entry, right ? Qt::Key_9 : Qt::Key_1);
+        while (QColor(view.canvas()->frame().pixel(mark)) != wanted && clock.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        shown_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    row("board window: reading typed -> verdict drawn, median", fmt("%.2f ms", median(shown_ms)));
+    const double shown_p99 = percentile(shown_ms, 99);
+    row("board window: reading typed -> verdict drawn, p99", fmt("%.2f ms", shown_p99), "<= 16 ms",
+        shown_p99 <= 16);
     form.Timer2->start();
 }
 

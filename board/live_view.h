@@ -2,10 +2,15 @@
 
 #include "board/board_model.h"
 #include "board/logic.h"
+#include "board/marked_board.h"
+#include "board/nets.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QString>
+
+#include <string>
+#include <vector>
 
 namespace qor::board {
 
@@ -15,7 +20,26 @@ namespace qor::board {
 // their rotors turned by their step count (200 steps a revolution). note goes under the
 // byte in the heading. kLiveWidth x kSize.
 constexpr int kLiveWidth = 680;
-QImage draw_live(const BoardLogic& board, const QString& note);
+
+// What the fault finder adds to the live view: a ring around each measuring point of the
+// step in its verdict's colour, and one signal's whole path lit.
+struct Overlay {
+    struct Ring {
+        QPoint at;
+        QColor colour;
+    };
+    std::vector<Ring> rings;
+    std::vector<const Node*> path; // the lit point first, then what lies upstream of it
+};
+inline const QColor kAsExpected(0x20, 0xa0, 0x20);
+inline const QColor kNotAsExpected(0xe0, 0x10, 0x10);
+inline const QColor kNotMeasured(0x90, 0x90, 0x90);
+
+QImage draw_live(const BoardLogic& board, const QString& note, const Overlay& overlay = {});
+// The same into an image kept from an earlier frame: one that nothing else shares is reused,
+// so that a frame allocates nothing.
+void draw_live_into(QImage& art, const BoardLogic& board, const QString& note,
+                    const Overlay& overlay = {});
 // Where a reading's probe goes, and where a motor is drawn in the live view.
 QPoint probe_point(const Reading& reading);
 QPoint live_motor_centre(Axis axis);

@@ -23,6 +23,8 @@ void transistor(QPainter& p, QPoint c, QPoint base, QPoint collector, QPoint emi
     ground_symbol(p, emitter);
 }
 
+thread_local int text_floor = 0;
+
 int bus_x(int bit) {
     return 92 + bit * 7;
 }
@@ -41,9 +43,17 @@ QString font_family() {
     return family;
 }
 
+TextFloor::TextFloor(int pixels) : before_(text_floor) {
+    text_floor = std::max(text_floor, pixels);
+}
+
+TextFloor::~TextFloor() {
+    text_floor = before_;
+}
+
 QFont font(int pixels, bool bold) {
     QFont f(font_family());
-    f.setPixelSize(pixels);
+    f.setPixelSize(std::max(pixels, text_floor));
     f.setBold(bold);
     f.setStyleStrategy(QFont::NoAntialias);
     f.setHintingPreference(QFont::PreferFullHinting);

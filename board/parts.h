@@ -37,6 +37,18 @@ inline const QColor kReading(0x10, 0x30, 0x90);
 
 // A fixed font file, so that the pictures come out the same wherever they are drawn.
 QFont font(int pixels, bool bold = false);
+// While one lives, text drawn on this thread is no smaller than `pixels`: the live view keeps
+// to the main window's type size, the step pictures keep their own.
+class TextFloor {
+public:
+    explicit TextFloor(int pixels);
+    ~TextFloor();
+    TextFloor(const TextFloor&) = delete;
+    TextFloor& operator=(const TextFloor&) = delete;
+
+private:
+    int before_;
+};
 // Hard edges and unsmoothed type, so that a drawing is the same bytes on every machine.
 void crisp(QPainter& p);
 // The board's ground under the 44 px heading, with its edge.

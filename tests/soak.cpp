@@ -9,8 +9,11 @@
 // 30 MiB an hour.
 //   soak SECONDS [WARMUP_SECONDS]     (run under an X server, see soak.sh)
 
+#include "board/live_view.h"
 #include "port/simulated_board.h"
+#include "port/tap_port.h"
 #include "rss.h"
+#include "ui/board_view.h"
 #include "ui/error_box.h"
 #include "ui/tform1.h"
 
@@ -22,6 +25,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -53,21 +58,44 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     const int warmup = argc > 2 ? std::atoi(argv[2]) : std::max(5, seconds / 6);
 
+    // The main window and the board window, tied as the program ties them; the board window
+    // takes readings, clicks on its drawing, and saves and opens its session.
     SimulatedBoard board;
+    BoardView view(board.boards(), false);
+    TapPort tap(board, [&view](int, int) { view.written(); });
     MessageBoxSink errors;
-    TForm1 form(board, errors);
+    TForm1 form(tap, errors);
+    link_board_view(form, view);
     errors.set_parent(&form);
+    QTemporaryDir files;
+    const QString session_file = files.filePath(QStringLiteral("session.json"));
+    view.set_file_chooser([&](BoardView::FileAsk, const QString&) { return session_file; });
     form.show();
+    form.BoardAction->trigger();
     if (!QTest::qWaitForWindowExposed(&form)) {
         std::fprintf(stderr, "soak: the window never appeared\n");
         return 1;
     }
 
+    // A session holds one reading per step and point: it is filled once before the clock
+    // starts, so that what grows after the warm-up is growth that does not stop.
+    for (int step = 0; step <= 15; ++step) {
+        for (int row = 0; row < view.check_list()->rowCount(); ++row)
+            if (view.entry(row)->isEnabled())
+                QTest::keyClicks(view.entry(row), QStringLiteral("4,9"));
+            else
+                QTest::mouseClick(view.not_so_button(row), Qt::LeftButton);
+        form.Button2Click();
+    }
+    while (form.procedure().step_no() > 0)
+        form.Button1Click();
+
     QRandomGenerator rng(20261215);
     const QStringList boxes{"888", "", "88x", "$378", "0x378", " 888", "888 ", "x", "-1", "$278"};
     const QList<int> keys{Qt::Key_Tab, Qt::Key_Space,     Qt::Key_Return, Qt::Key_A,
                           Qt::Key_7,   Qt::Key_Backspace, Qt::Key_Left,   Qt::Key_Backtab};
-    long actions = 0, boxes_shown = 0, jog_ticks = 0;
+    const QStringList readings{"4,9", "0.1", "1,5", "12", "x", "", "3.3", "-0,2", "250"};
+    long actions = 0, boxes_shown = 0, jog_ticks = 0, typed = 0, picked = 0, saved = 0, opened = 0;
     QObject::connect(form.Timer1, &GridTimer::timeout, [&] { ++jog_ticks; });
     int max_open = 0;
     double rss_warm = 0;
@@ -133,7 +161,39 @@ int main(int argc, char** argv) {
             QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&form, p));
         } else if (kind < 70) {
             QTest::mouseClick(rng.bounded(3) ? form.Button2 : form.Button1, Qt::LeftButton);
-        } else if (kind < 80) {
+        } else if (kind < 73) {
+            // A reading typed into a row of the board window's check list.
+            const int rows = view.check_list()->rowCount();
+            if (rows > 0) {
+                QLineEdit* entry = view.entry(int(rng.bounded(rows)));
+                if (entry->isEnabled()) {
+                    entry->selectAll();
+                    QTest::keyClick(entry, Qt::Key_Backspace);
+                    QTest::keyClicks(entry, readings[int(rng.bounded(readings.size()))]);
+                    ++typed;
+                }
+            }
+        } else if (kind < 76) {
+            // A click on the drawing: near a point or anywhere.
+            const QPoint p(int(rng.bounded(view.canvas()->width())),
+                           int(rng.bounded(view.canvas()->height())));
+            QTest::mouseClick(view.canvas(), Qt::LeftButton, {}, p);
+            ++picked;
+        } else if (kind < 77) {
+            const int rows = view.check_list()->rowCount();
+            if (rows > 0)
+                QTest::mouseClick(rng.bounded(2) ? view.as_expected_button(int(rng.bounded(rows)))
+                                                 : view.not_so_button(int(rng.bounded(rows))),
+                                  Qt::LeftButton);
+        } else if (kind < 78) {
+            if (rng.bounded(2) || !QFile::exists(session_file)) {
+                QTest::mouseClick(view.save_button(), Qt::LeftButton);
+                ++saved;
+            } else {
+                QTest::mouseClick(view.open_button(), Qt::LeftButton);
+                ++opened;
+            }
+        } else if (kind < 84) {
             form.Edit1->setFocus();
             form.Edit1->selectAll();
             QTest::keyClick(form.Edit1, Qt::Key_Backspace);
@@ -184,6 +244,9 @@ int main(int argc, char** argv) {
                 "%s, port holds %d\n",
                 actions, seconds, jog_ticks, boxes_shown, max_open, rss_warm, rss_end, growth,
                 shown, qPrintable(form.Label5->text()), port);
+    std::printf("soak: board window: %ld readings typed, %ld clicks on the drawing, %ld sessions "
+                "saved, %ld opened, %ld frames\n",
+                typed, picked, saved, opened, view.frames());
     std::printf("soak: growth %+.0f KiB per hour resident, %+.0f KiB per hour anonymous "
                 "(least squares over %zu samples, %.0f s); "
                 "anonymous %.0f -> %.0f KiB (%.0f after malloc_trim), file %.0f -> %.0f KiB, "
@@ -215,6 +278,7 @@ int main(int argc, char** argv) {
           "the panels do not show the port's byte");
     check(form.tick_error().isEmpty(), "the port box is still marked");
     check(actions > 100, "too few actions were made");
+    check(typed > 0 && picked > 0 && view.frames() > 0, "the board window was not driven");
     std::printf("%d passed, %d failed\n", ok ? 1 : 0, ok ? 0 : 1);
     return ok ? 0 : 1;
 }

@@ -9,6 +9,16 @@
 #include "ui/error_box.h"
 #include "ui/tform1.h"
 
+#include <QActionGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace qor;
@@ -21,6 +31,47 @@ public:
     QStringList messages;
 };
 
+// The main window and its board window on the simulated board, tied as the program ties them.
+struct Pair {
+    fixtures::PictureFolder pictures;
+    SimulatedBoard io;
+    BoardView view{io.boards(), false};
+    TapPort tap{io, [this](int, int) { view.written(); }};
+    SilentSink errors;
+    TForm1 form{tap, errors};
+    Pair() {
+        link_board_view(form, view);
+        form.show();
+    }
+};
+
+// Right-clicks the main window at a point with no control of its own menu, and picks an entry
+// of its context menu (in the submenu when one is given) with the keyboard.
+void pick_from_context_menu(TForm1& form, const QString& entry, const QString& sub = {}) {
+    auto pick = [](QMenu* menu, const QString& text) {
+        for (QAction* action : menu->actions())
+            if (action->text() == text) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, action->menu() ? Qt::Key_Right : Qt::Key_Return);
+                return;
+            }
+        QFAIL(qPrintable("no entry " + text));
+    };
+    QTimer::singleShot(0, &form, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        pick(menu, entry);
+        if (sub.isEmpty())
+            return;
+        auto* submenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(submenu && submenu != menu);
+        pick(submenu, sub);
+    });
+    // The label "контакты LPT" has no menu: the click reaches the window's.
+    const QPoint at = form.Label4->geometry().center();
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, at);
+}
+
 } // namespace
 
 class TestBoardView : public QObject {
@@ -30,6 +81,15 @@ private slots:
     void follows_the_program();
     void closed_view_draws_nothing();
     void shows_only_what_reached_a_port();
+    void opened_from_the_main_window_data();
+    void opened_from_the_main_window();
+    void jog_tick_chosen_in_either_window();
+    void readings_typed_give_verdicts_data();
+    void readings_typed_give_verdicts();
+    void quick_buttons_and_refused_text();
+    void point_clicked_lights_its_path();
+    void summary_after_the_last_step();
+    void session_saved_opened_and_reported();
 };
 
 void TestBoardView::follows_the_program_data() {
@@ -57,7 +117,7 @@ void TestBoardView::follows_the_program() {
     QVERIFY(errors.messages.isEmpty());
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    const QImage shown = view.grab().toImage();
+    const QImage shown = view.canvas()->grab().toImage();
     QCOMPARE(shown.size(), QSize(board::kLiveWidth, board::kSize));
     const QColor open_colour(0x30, 0xb0, 0x30), closed_colour(0xc0, 0xc8, 0xd0);
     for (Axis axis : kAllAxes) {
@@ -125,6 +185,253 @@ void TestBoardView::shows_only_what_reached_a_port() {
     QVERIFY_THROWS_EXCEPTION(PortAccessError, tap.Out32(0x378, 0x00));
     QCOMPARE(view.board().lines(), 0x71);
     QVERIFY(view.heading() != usual);
+}
+
+void TestBoardView::opened_from_the_main_window_data() {
+    QTest::addColumn<bool>("by_menu");
+    QTest::newRow("context menu") << true;
+    QTest::newRow("Ctrl+B") << false;
+}
+
+void TestBoardView::opened_from_the_main_window() {
+    QFETCH(bool, by_menu);
+    Pair w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    QVERIFY(!w.view.isVisible());
+    if (by_menu)
+        pick_from_context_menu(w.form, w.form.BoardAction->text());
+    else
+        QTest::keyClick(w.form.Memo1, Qt::Key_B, Qt::ControlModifier);
+    QTRY_VERIFY(w.view.isVisible());
+    QVERIFY(w.view.frames() >= 1);
+    QVERIFY(w.errors.messages.isEmpty());
+    // The main window keeps its size and layout.
+    QCOMPARE(w.form.size(), QSize(512, 649));
+}
+
+// The tick chosen in the main window's menu shows in the board window, and the one chosen
+// there is the jog timer's, with the menu's tick following.
+void TestBoardView::jog_tick_chosen_in_either_window() {
+    Pair w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    QCOMPARE(w.view.jog_tick_box()->currentText(), QStringLiteral("1 мс"));
+    pick_from_context_menu(w.form, QStringLiteral("Такт шага мотора"), QStringLiteral("5 мс"));
+    QTRY_COMPARE(w.form.Timer1->interval(), 5);
+    QCOMPARE(w.view.jog_tick_box()->currentText(), QStringLiteral("5 мс"));
+
+    w.form.BoardAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.view));
+    w.view.jog_tick_box()->setFocus();
+    QTest::keyClick(w.view.jog_tick_box(), Qt::Key_Down);
+    QCOMPARE(w.form.Timer1->interval(), 20);
+    QCOMPARE(w.form.JogTickActions->checkedAction()->text(), QStringLiteral("20 мс"));
+    // A run under way goes on at the new pace.
+    w.form.Button4Click();
+    QVERIFY(w.form.Timer1->isActive());
+    QCOMPARE(w.form.Timer1->interval(), 20);
+}
+
+// The colour at a point of the board window's drawing, once the frame with it has come.
+QColor drawn(BoardView& view, QPoint at) {
+    return QColor(view.canvas()->frame().pixel(at));
+}
+
+bool lit(const QColor& c) {
+    // The path's amber over the board's green or the copper: red and green high, blue low.
+    return c.red() > 200 && c.green() > 140 && c.blue() < 120;
+}
+
+QPoint ring_of(const char* id) {
+    return board::node_point(*board::node(id)) + QPoint(7, 0);
+}
+
+void TestBoardView::readings_typed_give_verdicts_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QColor>("ring");
+    QTest::addColumn<QString>("first_suspect"); // empty: none
+    QTest::newRow("a 1, comma") << "4,9"
+                                << "как ожидалось" << board::kAsExpected << "";
+    QTest::newRow("a 1, dot, blank") << " 3.2"
+                                     << "как ожидалось" << board::kAsExpected << "";
+    QTest::newRow("a 0") << "0,05"
+                         << "не так" << board::kNotAsExpected << "track:TM5.2:1";
+    QTest::newRow("between") << "1.5"
+                             << "не определено" << board::kNotAsExpected << "track:TM5.2:1";
+}
+
+// Step 1 asks for data line 0 at the connector and at the three latches. The connector pin is
+// typed right, then latch 2's input as each case gives it, through the entries themselves.
+void TestBoardView::readings_typed_give_verdicts() {
+    QFETCH(QString, typed);
+    QFETCH(QString, verdict);
+    QFETCH(QColor, ring);
+    QFETCH(QString, first_suspect);
+    Pair w;
+    w.form.Button2Click();
+    w.form.BoardAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.view));
+    QCOMPARE(w.view.step(), 1);
+    QCOMPARE(w.view.check_list()->rowCount(), 4);
+    QCOMPARE(w.view.check_list()->item(2, 0)->toolTip().left(7), QStringLiteral("TM5.2:1"));
+
+    QTest::keyClicks(w.view.entry(0), QStringLiteral("4,9"));
+    QTest::keyClicks(w.view.entry(2), typed);
+    QCOMPARE(w.view.check_list()->item(0, 4)->text(), QStringLiteral("как ожидалось"));
+    QCOMPARE(w.view.check_list()->item(2, 4)->text(), verdict);
+    QCOMPARE(w.view.check_list()->item(1, 4)->text(), QStringLiteral("не измерено"));
+    QTRY_COMPARE(drawn(w.view, ring_of("TM5.2:1")), ring);
+    QCOMPARE(drawn(w.view, ring_of("LPT:2")), board::kAsExpected);
+    QCOMPARE(drawn(w.view, ring_of("TM5.1:1")), board::kNotMeasured);
+    const QString suspects = w.view.suspects()->toPlainText();
+    if (first_suspect.isEmpty())
+        QVERIFY(!suspects.contains(QStringLiteral("1. ")));
+    else
+        QVERIFY2(suspects.contains(QStringLiteral("1. ") + first_suspect), qPrintable(suspects));
+    QCOMPARE(w.view.summary()->text(), first_suspect.isEmpty()
+                                           ? QStringLiteral("2 из 2 проверок как ожидалось")
+                                           : QStringLiteral("1 из 2 проверок как ожидалось"));
+
+    // Cleared, the reading is gone and its ring is grey again.
+    w.view.entry(2)->selectAll();
+    QTest::keyClick(w.view.entry(2), Qt::Key_Backspace);
+    QCOMPARE(w.view.check_list()->item(2, 4)->text(), QStringLiteral("не измерено"));
+    QTRY_COMPARE(drawn(w.view, ring_of("TM5.2:1")), board::kNotMeasured);
+    QVERIFY(w.errors.messages.isEmpty());
+}
+
+// The quick buttons give a reading without a number; text that is no number is refused.
+void TestBoardView::quick_buttons_and_refused_text() {
+    Pair w;
+    w.form.Button2Click();
+    w.form.BoardAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.view));
+    QTest::mouseClick(w.view.not_so_button(0), Qt::LeftButton);
+    QCOMPARE(w.view.check_list()->item(0, 4)->text(), QStringLiteral("не так"));
+    QTest::mouseClick(w.view.as_expected_button(0), Qt::LeftButton);
+    QCOMPARE(w.view.check_list()->item(0, 4)->text(), QStringLiteral("как ожидалось"));
+    QTest::keyClicks(w.view.entry(1), QStringLiteral("4,x"));
+    QCOMPARE(w.view.check_list()->item(1, 4)->text(), QStringLiteral("не число"));
+    QVERIFY(w.view.session().find(1, "TM5.1:1") == nullptr);
+    QTest::keyClicks(w.view.entry(3), QStringLiteral("250"));
+    QCOMPARE(w.view.check_list()->item(3, 4)->text(), QStringLiteral("вне ±100 В"));
+    QCOMPARE(w.view.session().readings.size(), std::size_t(1));
+}
+
+// A click near a point on the drawing selects its row, and its signal lights from the
+// connector pin along the data line's bus to the latch pin; another signal stays dark.
+void TestBoardView::point_clicked_lights_its_path() {
+    Pair w;
+    for (int i = 0; i < 10; ++i)
+        w.form.Button2Click(); // step 10: latch outputs and driver transistors
+    w.form.BoardAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.view));
+    QCOMPARE(w.view.step(), 10);
+    const QPoint vt5 = board::node_point(*board::node("VT5:EC"));
+    QTest::mouseClick(w.view.canvas(), Qt::LeftButton, {}, vt5 + QPoint(3, -2));
+    QCOMPARE(w.view.check_list()->item(w.view.selected_row(), 0)->toolTip().left(6),
+             QStringLiteral("VT5:EC"));
+    // Latch 2's input pin 1 and the connector's pin 2 are on VT5's path.
+    QTRY_VERIFY(lit(drawn(w.view, board::latch_pin(Axis::Y, 1))));
+    QVERIFY(lit(drawn(w.view, board::lpt_pin(2))));
+    // The lead from the driver's collector to the motor connector: VT5's lit, VT1's dark.
+    auto lead = [](Axis axis) {
+        return (board::driver_collector(axis, 0) + board::black_lead(axis, 0)) / 2;
+    };
+    QVERIFY(lit(drawn(w.view, lead(Axis::Y))));
+    QVERIFY(!lit(drawn(w.view, lead(Axis::X))));
+    // A click on the board where no point is leaves the selection.
+    QTest::mouseClick(w.view.canvas(), Qt::LeftButton, {}, QPoint(600, 480));
+    QCOMPARE(w.view.check_list()->item(w.view.selected_row(), 0)->toolTip().left(6),
+             QStringLiteral("VT5:EC"));
+}
+
+// The list follows the main window's step; after the last step the window sums up the session.
+void TestBoardView::summary_after_the_last_step() {
+    Pair w;
+    w.form.BoardAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.view));
+    QCOMPARE(w.view.check_list()->rowCount(), 0);
+    w.form.Button2Click();
+    QTest::keyClicks(w.view.entry(0), QStringLiteral("0"));
+    while (w.form.procedure().step_no() < 15)
+        w.form.Button2Click();
+    QCOMPARE(w.view.check_list()->rowCount(), 6);
+    QTest::mouseClick(w.view.not_so_button(0), Qt::LeftButton); // M:X+
+    w.view.select_row(-1);
+    QCOMPARE(w.view.summary()->text(), QStringLiteral("Итог: 0 из 2 проверок как ожидалось"));
+    const QString all = w.view.suspects()->toPlainText();
+    QVERIFY2(all.contains(QStringLiteral("шаг 1, ")) && all.contains(QStringLiteral("шаг 15, ")),
+             qPrintable(all));
+    w.form.Button1Click();
+    QCOMPARE(w.view.step(), 14);
+}
+
+// Through the window's own buttons, with the file dialog answered: a session is saved where the
+// person says, opened again in another run with the same verdicts; a bad file is refused with
+// a message and loads nothing; a cancelled dialog writes nothing; the report is written.
+void TestBoardView::session_saved_opened_and_reported() {
+    QTemporaryDir dir;
+    QString answer;
+    QStringList suggested;
+    auto chooser = [&](BoardView::FileAsk, const QString& path) {
+        suggested << path;
+        return answer;
+    };
+    const QString kept = dir.filePath(QStringLiteral("kept.json"));
+    {
+        Pair w;
+        w.view.set_file_chooser(chooser);
+        w.form.Button2Click();
+        w.form.BoardAction->trigger();
+        QTest::keyClicks(w.view.entry(0), QStringLiteral("4,9"));
+        QTest::keyClicks(w.view.entry(2), QStringLiteral("0,1"));
+        answer.clear(); // cancelled
+        QTest::mouseClick(w.view.save_button(), Qt::LeftButton);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+        answer = kept;
+        QTest::mouseClick(w.view.save_button(), Qt::LeftButton);
+        QVERIFY(QFile::exists(kept));
+        QVERIFY(w.errors.messages.isEmpty());
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY2(suggested.last().startsWith(documents + QLatin1Char('/')) &&
+                     suggested.last().contains(QDate::currentDate().toString(Qt::ISODate)) &&
+                     suggested.last().endsWith(QStringLiteral(".json")),
+                 qPrintable(suggested.last()));
+        answer = dir.filePath(QStringLiteral("report.html"));
+        QTest::mouseClick(w.view.report_button(), Qt::LeftButton);
+        QFile report(answer);
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(report.readAll()).contains(QStringLiteral("TM5.2:1")));
+    }
+    Pair w;
+    w.view.set_file_chooser(chooser);
+    w.form.Button2Click();
+    w.form.BoardAction->trigger();
+    answer = kept;
+    QTest::mouseClick(w.view.open_button(), Qt::LeftButton);
+    QVERIFY(w.errors.messages.isEmpty());
+    QCOMPARE(w.view.entry(0)->text(), QStringLiteral("4,90"));
+    QCOMPARE(w.view.entry(2)->text(), QStringLiteral("0,10"));
+    QCOMPARE(w.view.check_list()->item(2, 4)->text(), QStringLiteral("не так"));
+    QCOMPARE(w.view.session().port, std::string("888"));
+    QCOMPARE(w.view.session().simulated, std::optional<bool>(true));
+    QTRY_COMPARE(drawn(w.view, ring_of("TM5.2:1")), board::kNotAsExpected);
+
+    const QString bad = dir.filePath(QStringLiteral("bad.json"));
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        R"({"format": "test-qor-cnc-session/1", "readings": [{"step": 1, "point": "LPT:2", "value": 0.1}, {"step": 1, "point": "LPT:77", "value": 1}]})");
+    file.close();
+    answer = bad;
+    QTest::mouseClick(w.view.open_button(), Qt::LeftButton);
+    QCOMPARE(w.errors.messages.size(), 1);
+    QVERIFY2(w.errors.messages[0].contains(QStringLiteral("LPT:77")),
+             qPrintable(w.errors.messages[0]));
+    QCOMPARE(w.view.session().readings.size(), std::size_t(2));
+    QCOMPARE(w.view.entry(0)->text(), QStringLiteral("4,90"));
 }
 
 QTEST_MAIN(TestBoardView)

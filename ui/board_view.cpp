@@ -2,31 +2,204 @@
 
 #include "board/board_model.h"
 #include "board/live_view.h"
+#include "report/report.h"
+#include "session/session_file.h"
+#include "ui/error_box.h"
+#include "ui/tform1.h"
+#include "ui/version.h"
 
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <utility>
 
 namespace qor {
 
 namespace {
 constexpr int kFrameMs = 33;
+constexpr int kNameColumn = 0, kExpectedColumn = 1, kEntryColumn = 2, kButtonsColumn = 3,
+              kVerdictColumn = 4;
+// How near a click must come to a measuring point on the drawing to pick it.
+constexpr int kPickRadius = 12;
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QColor verdict_colour(diagnosis::Verdict v) {
+    switch (v) {
+    case diagnosis::Verdict::Expected:
+        return board::kAsExpected;
+    case diagnosis::Verdict::Undefined:
+    case diagnosis::Verdict::Wrong:
+        return board::kNotAsExpected;
+    case diagnosis::Verdict::NotMeasured:
+        break;
+    }
+    return board::kNotMeasured;
+}
+
+// Volts as a person types them: a comma or a dot, blanks around, an optional "В" or "V".
+std::optional<double> parse_volts(QString text) {
+    text = text.trimmed();
+    if (text.endsWith(QChar(0x0412)) || text.endsWith(QLatin1Char('V')) ||
+        text.endsWith(QLatin1Char('v')))
+        text.chop(1);
+    text = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+} // namespace
+
+BoardCanvas::BoardCanvas(QWidget* parent) : QWidget(parent) {
+    setFixedSize(board::kLiveWidth, board::kSize);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void BoardCanvas::set_frame(QImage frame) {
+    frame_ = std::move(frame);
+    update();
+}
+
+QImage BoardCanvas::take_frame() {
+    return std::exchange(frame_, QImage());
+}
+
+void BoardCanvas::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (frame_.isNull())
+        p.fillRect(rect(), palette().color(QPalette::Window));
+    else
+        p.drawImage(QPoint(0, 0), frame_);
+}
+
+void BoardCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        emit clicked(event->position().toPoint());
 }
 
 BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidget* parent)
-    : QWidget(parent, Qt::Window), boards_(boards) {
+    : QWidget(parent, Qt::Window), boards_(boards), real_port_(real_port) {
     setWindowTitle(title());
-    setFixedSize(board::kLiveWidth, board::kSize);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFont(window_font());
     // Closing the main window ends the program, whether or not this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     note_ = real_port ? QStringLiteral("реальный порт: показано то, что записала эта программа; "
                                        "байт, записанный другой программой, здесь не виден")
                       : QStringLiteral("имитация платы: реальная плата не подключена");
+
+    canvas_ = new BoardCanvas(this);
+    jog_tick_ = new QComboBox(this);
+    for (int ms : kJogTicks)
+        jog_tick_->addItem(QStringLiteral("%1 мс").arg(ms), ms);
+    jog_tick_->setToolTip(QStringLiteral("Мотор только гудит — выберите такт медленнее"));
+    auto* tick_label = new QLabel(QStringLiteral("такт шага мотора"), this);
+    tick_label->setBuddy(jog_tick_);
+    connect(jog_tick_, &QComboBox::activated, this,
+            [this](int index) { emit jog_tick_chosen(jog_tick_->itemData(index).toInt()); });
+
+    step_title_ = new QLabel(this);
+    step_title_->setWordWrap(true);
+    list_ = new QTableWidget(0, 5, this);
+    list_->setHorizontalHeaderLabels({QStringLiteral("точка"), QStringLiteral("ожидается"),
+                                      QStringLiteral("показание, В"), QString(),
+                                      QStringLiteral("вердикт")});
+    list_->verticalHeader()->hide();
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setWordWrap(true);
+    list_->horizontalHeader()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
+    connect(list_, &QTableWidget::currentCellChanged, this, [this] {
+        show_verdicts();
+        redraw_soon();
+    });
+    suspects_ = new QPlainTextEdit(this);
+    suspects_->setReadOnly(true);
+    suspects_->setPlaceholderText(
+        QStringLiteral("Вероятные причины неверного показания появятся здесь"));
+    summary_ = new QLabel(this);
+    summary_->setWordWrap(true);
+    connect(canvas_, &BoardCanvas::clicked, this, &BoardView::canvas_clicked);
+    save_ = new QPushButton(QStringLiteral("Сохранить…"), this);
+    open_ = new QPushButton(QStringLiteral("Открыть…"), this);
+    report_ = new QPushButton(QStringLiteral("Отчёт…"), this);
+    connect(save_, &QPushButton::clicked, this, [this] { file_clicked(FileAsk::Save); });
+    connect(open_, &QPushButton::clicked, this, [this] { file_clicked(FileAsk::Open); });
+    connect(report_, &QPushButton::clicked, this, [this] { file_clicked(FileAsk::Report); });
+    choose_file_ = [this](FileAsk ask, const QString& suggested) {
+        switch (ask) {
+        case FileAsk::Save:
+            return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить сеанс"), suggested,
+                                                QStringLiteral("Сеанс (*.json)"));
+        case FileAsk::Open:
+            return QFileDialog::getOpenFileName(this, QStringLiteral("Открыть сеанс"), suggested,
+                                                QStringLiteral("Сеанс (*.json)"));
+        case FileAsk::Report:
+            return QFileDialog::getSaveFileName(this, QStringLiteral("Отчёт"), suggested,
+                                                QStringLiteral("PDF (*.pdf);;HTML (*.html)"));
+        }
+        return QString();
+    };
+
+    auto* side = new QVBoxLayout;
+    side->setContentsMargins(6, 6, 0, 0);
+    auto* tick_row = new QHBoxLayout;
+    tick_row->addWidget(tick_label);
+    tick_row->addWidget(jog_tick_);
+    tick_row->addStretch();
+    side->addLayout(tick_row);
+    side->addWidget(step_title_);
+    side->addWidget(list_, 3);
+    side->addWidget(new QLabel(QStringLiteral("вероятные причины"), this));
+    side->addWidget(suspects_, 2);
+    side->addWidget(summary_);
+    auto* files = new QHBoxLayout;
+    files->addWidget(save_);
+    files->addWidget(open_);
+    files->addWidget(report_);
+    files->addStretch();
+    side->addLayout(files);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 6, 6);
+    layout->addWidget(canvas_, 0, Qt::AlignTop);
+    layout->addLayout(side, 1);
+    // Room beside the drawing for the check list.
+    setMinimumWidth(board::kLiveWidth + 560);
+    build_check_list();
+
     throttle_.setSingleShot(true);
     throttle_.setInterval(kFrameMs);
-    connect(&throttle_, &QTimer::timeout, this, [this] {
-        if (dirty_ && isVisible())
-            redraw();
-    });
+    connect(&throttle_, &QTimer::timeout, this, &BoardView::request_frame);
+    painter_context_ = new QObject;
+    painter_context_->moveToThread(&painter_);
+    connect(&painter_, &QThread::finished, painter_context_, &QObject::deleteLater);
+    painter_.setObjectName(QStringLiteral("board painter"));
+    painter_.start();
+}
+
+BoardView::~BoardView() {
+    painter_.quit();
+    painter_.wait();
 }
 
 void BoardView::written() {
@@ -47,27 +220,338 @@ void BoardView::no_port(int port) {
 void BoardView::changed() {
     dirty_ = true;
     // Closed, the view only keeps count; shown, it draws once the frame's time is up.
-    if (isVisible() && !throttle_.isActive())
+    if (isVisible() && !painting_ && !throttle_.isActive())
         throttle_.start();
 }
 
-void BoardView::redraw() {
-    frame_ = board::draw_live(board(), heading());
+void BoardView::request_frame() {
+    if (!dirty_ || !isVisible() || painting_)
+        return;
     dirty_ = false;
+    painting_ = true;
+    // The painter gets copies: the board goes on changing while it draws. It paints into the
+    // frame shown before the last one, which nothing shows any more.
+    QMetaObject::invokeMethod(
+        painter_context_,
+        [this, board = board(), note = heading(), overlay = overlay_,
+         art = std::exchange(spare_, QImage())]() mutable {
+            board::draw_live_into(art, board, note, overlay);
+            // Queued to this window; the destructor waits for the painter before it goes.
+            QMetaObject::invokeMethod(
+                this, [this, frame = std::move(art)]() mutable { frame_painted(std::move(frame)); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void BoardView::frame_painted(QImage frame) {
+    painting_ = false;
     ++frames_;
-    update();
+    spare_ = canvas_->take_frame();
+    canvas_->set_frame(std::move(frame));
+    if (dirty_ && isVisible())
+        throttle_.start();
+}
+
+void BoardView::show_jog_tick(int ms) {
+    int index = jog_tick_->findData(ms);
+    if (index < 0) { // a tick from the command line that the list does not offer
+        jog_tick_->addItem(QStringLiteral("%1 мс").arg(ms), ms);
+        index = jog_tick_->count() - 1;
+    }
+    jog_tick_->setCurrentIndex(index);
 }
 
 void BoardView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (dirty_ || frame_.isNull())
-        redraw();
+    // The first frame is drawn here, so that the window never opens empty.
+    if (canvas_->frame().isNull() || (dirty_ && !painting_)) {
+        canvas_->set_frame(board::draw_live(board(), heading(), overlay_));
+        dirty_ = false;
+        ++frames_;
+    }
 }
 
-void BoardView::paintEvent(QPaintEvent*) {
-    if (frame_.isNull())
-        redraw();
-    QPainter(this).drawImage(QPoint(0, 0), frame_);
+void BoardView::redraw_soon() {
+    dirty_ = true;
+    if (!isVisible())
+        return;
+    throttle_.stop();
+    if (!painting_)
+        request_frame();
+}
+
+void BoardView::show_step(int step) {
+    if (step == step_ && list_->rowCount() == int(diagnosis::step_points(step).size()))
+        return;
+    step_ = step;
+    build_check_list();
+}
+
+void BoardView::build_check_list() {
+    const auto& points = diagnosis::step_points(step_);
+    step_title_->setText(points.empty()
+                             ? QStringLiteral("Шаг %1: на этом шаге нечего измерять").arg(step_)
+                             : QStringLiteral("Шаг %1: что измерить").arg(step_));
+    // The rows are made whole before the selection may speak of them.
+    const QSignalBlocker quiet(list_);
+    list_->setRowCount(0);
+    list_->setRowCount(int(points.size()));
+    for (int row = 0; row < int(points.size()); ++row) {
+        const diagnosis::Point& point = points[std::size_t(row)];
+        auto* name = new QTableWidgetItem(qs(point.name));
+        name->setToolTip(qs(point.id() + ": " + diagnosis::hint(point)));
+        list_->setItem(row, kNameColumn, name);
+        list_->setItem(
+            row, kExpectedColumn,
+            new QTableWidgetItem(qs(diagnosis::expected_text(point, session_.supply_volts))));
+        list_->setItem(row, kVerdictColumn, new QTableWidgetItem);
+        auto* entry = new QLineEdit;
+        // A yes/no check takes no volts, only the quick buttons.
+        entry->setEnabled(point.band != diagnosis::Band::Turns);
+        if (const diagnosis::Entry* e = session_.find(step_, point.id());
+            e && e->value.kind == diagnosis::Value::Kind::Volts)
+            entry->setText(qs(diagnosis::volts(e->value.volts, 2)));
+        // A row's widgets go with the next step's list only at the next turn of the event
+        // loop; until then what reaches them must not act on the new list.
+        const int step = step_;
+        connect(entry, &QLineEdit::textEdited, this, [this, step, row](const QString& text) {
+            if (step == step_)
+                reading_typed(row, text);
+        });
+        connect(entry, &QLineEdit::returnPressed, this, [this, step, row] {
+            if (step == step_ && row + 1 < list_->rowCount()) {
+                list_->setCurrentCell(row + 1, kEntryColumn);
+                this->entry(row + 1)->setFocus();
+            }
+        });
+        list_->setCellWidget(row, kEntryColumn, entry);
+        auto* buttons = new QWidget;
+        auto* box = new QHBoxLayout(buttons);
+        box->setContentsMargins(2, 0, 2, 0);
+        auto* yes = new QPushButton(QStringLiteral("как ожидалось"));
+        auto* no = new QPushButton(QStringLiteral("не так"));
+        box->addWidget(yes);
+        box->addWidget(no);
+        connect(yes, &QPushButton::clicked, this, [this, step, row] {
+            if (step == step_)
+                reading_given(row, diagnosis::Value::ok());
+        });
+        connect(no, &QPushButton::clicked, this, [this, step, row] {
+            if (step == step_)
+                reading_given(row, diagnosis::Value::bad());
+        });
+        list_->setCellWidget(row, kButtonsColumn, buttons);
+    }
+    list_->resizeColumnsToContents();
+    list_->horizontalHeader()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
+    list_->resizeRowsToContents();
+    rejudge();
+}
+
+QLineEdit* BoardView::entry(int row) const {
+    return qobject_cast<QLineEdit*>(list_->cellWidget(row, kEntryColumn));
+}
+
+QPushButton* BoardView::as_expected_button(int row) const {
+    QWidget* cell = list_->cellWidget(row, kButtonsColumn);
+    return cell ? qobject_cast<QPushButton*>(cell->layout()->itemAt(0)->widget()) : nullptr;
+}
+
+QPushButton* BoardView::not_so_button(int row) const {
+    QWidget* cell = list_->cellWidget(row, kButtonsColumn);
+    return cell ? qobject_cast<QPushButton*>(cell->layout()->itemAt(1)->widget()) : nullptr;
+}
+
+int BoardView::selected_row() const {
+    return list_->currentRow();
+}
+
+void BoardView::select_row(int row) {
+    list_->setCurrentCell(row, kNameColumn);
+}
+
+void BoardView::reading_typed(int row, const QString& text) {
+    const diagnosis::Point& point = diagnosis::step_points(step_)[std::size_t(row)];
+    if (list_->currentRow() != row)
+        list_->setCurrentCell(row, kEntryColumn);
+    if (text.trimmed().isEmpty()) {
+        session_.clear(step_, point.id());
+        rejudge();
+        return;
+    }
+    const std::optional<double> v = parse_volts(text);
+    if (!v || std::abs(*v) > diagnosis::kVoltsLimit) {
+        // Not a reading (yet): the old one goes, and the row says why.
+        session_.clear(step_, point.id());
+        rejudge();
+        list_->item(row, kVerdictColumn)
+            ->setText(v ? QStringLiteral("вне ±100 В") : QStringLiteral("не число"));
+        return;
+    }
+    reading_given(row, diagnosis::Value::of(*v));
+}
+
+void BoardView::reading_given(int row, diagnosis::Value value) {
+    const diagnosis::Point& point = diagnosis::step_points(step_)[std::size_t(row)];
+    if (value.kind != diagnosis::Value::Kind::Volts && entry(row)->isEnabled())
+        entry(row)->clear();
+    session_.set({step_, point.id(), value,
+                  QDateTime::currentDateTime().toString(Qt::ISODate).toStdString()});
+    if (list_->currentRow() != row)
+        list_->setCurrentCell(row, kEntryColumn);
+    rejudge();
+}
+
+void BoardView::rejudge() {
+    diagnosis_ = diagnosis::diagnose(session_);
+    show_verdicts();
+    redraw_soon();
+}
+
+void BoardView::show_verdicts() {
+    const auto& points = diagnosis::step_points(step_);
+    overlay_.rings.clear();
+    for (int row = 0; row < int(points.size()); ++row) {
+        const diagnosis::Point& point = points[std::size_t(row)];
+        const diagnosis::Finding* f = diagnosis_.find(step_, point.id());
+        const diagnosis::Verdict v = f ? f->verdict : diagnosis::Verdict::NotMeasured;
+        QTableWidgetItem* item = list_->item(row, kVerdictColumn);
+        if (!item)
+            continue;
+        item->setText(qs(diagnosis::verdict_text(v)));
+        item->setForeground(verdict_colour(v));
+        overlay_.rings.push_back({board::node_point(*point.node), verdict_colour(v)});
+    }
+    const int row = list_->currentRow();
+    overlay_.path.clear();
+    QStringList why;
+    if (row >= 0 && row < int(points.size())) {
+        const diagnosis::Point& point = points[std::size_t(row)];
+        overlay_.path = board::signal_path(point.id());
+        if (const diagnosis::Finding* f = diagnosis_.find(step_, point.id())) {
+            if (f->suspects.empty())
+                why << QStringLiteral("%1: %2 — как ожидалось")
+                           .arg(qs(point.name), qs(diagnosis::value_text(f->value)));
+            else
+                why << QStringLiteral("%1: %2 (ожидается %3)")
+                           .arg(qs(point.name), qs(diagnosis::value_text(f->value)),
+                                qs(diagnosis::expected_text(point, session_.supply_volts)));
+            int n = 0;
+            for (const diagnosis::Suspect& s : f->suspects)
+                why << QStringLiteral("%1. %2 — %3").arg(++n).arg(qs(s.part), qs(s.reason));
+        }
+    }
+    // After the last step, the whole session: every reading not as expected, with its
+    // first suspects.
+    if (step_ == 15 && why.isEmpty()) {
+        for (const diagnosis::Finding& f : diagnosis_.findings) {
+            if (f.suspects.empty())
+                continue;
+            QStringList parts;
+            for (const diagnosis::Suspect& s : f.suspects)
+                parts << qs(s.part);
+            why << QStringLiteral("шаг %1, %2: %3 — %4")
+                       .arg(f.point->step)
+                       .arg(qs(f.point->name), qs(diagnosis::value_text(f.value)),
+                            parts.join(QStringLiteral(", ")));
+        }
+    }
+    if (suspects_->toPlainText() != why.join('\n'))
+        suspects_->setPlainText(why.join('\n'));
+    summary_->setText(diagnosis_.total() == 0
+                          ? QStringLiteral("Показаний пока нет")
+                          : (step_ == 15 ? QStringLiteral("Итог: %1") : QStringLiteral("%1"))
+                                .arg(qs(diagnosis_.summary())));
+}
+
+void BoardView::canvas_clicked(QPoint at) {
+    const auto& points = diagnosis::step_points(step_);
+    int best = -1;
+    int best_distance = kPickRadius * kPickRadius + 1;
+    for (int row = 0; row < int(points.size()); ++row) {
+        const QPoint d = board::node_point(*points[std::size_t(row)].node) - at;
+        const int distance = d.x() * d.x() + d.y() * d.y();
+        if (distance < best_distance) {
+            best = row;
+            best_distance = distance;
+        }
+    }
+    if (best >= 0) {
+        select_row(best);
+        if (QLineEdit* e = entry(best); e && e->isEnabled())
+            e->setFocus();
+    }
+}
+
+QString BoardView::suggested_path(FileAsk ask) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm"));
+    const QString name = ask == FileAsk::Report
+                             ? QStringLiteral("test-qor-cnc отчёт %1.pdf").arg(stamp)
+                             : QStringLiteral("test-qor-cnc сеанс %1.json").arg(stamp);
+    return ask == FileAsk::Open ? folder : QDir(folder).filePath(name);
+}
+
+void BoardView::guarded(const std::function<void()>& fn) {
+    if (errors_)
+        run_guarded(*errors_, fn);
+    else
+        fn();
+}
+
+void BoardView::file_clicked(FileAsk ask) {
+    guarded([&] {
+        const QString path = choose_file_(ask, suggested_path(ask));
+        if (path.isEmpty())
+            return;
+        switch (ask) {
+        case FileAsk::Save: {
+            diagnosis::Session kept = session_;
+            kept.program = kVersion;
+            kept.simulated = !real_port_;
+            if (port_text_)
+                kept.port = port_text_().toStdString();
+            session::save_session(path, kept);
+            break;
+        }
+        case FileAsk::Open:
+            // A bad file throws before anything is taken from it.
+            session_ = session::load_session(path);
+            build_check_list();
+            break;
+        case FileAsk::Report:
+            report::write_report(path, session_, QDateTime::currentDateTime());
+            break;
+        }
+    });
+}
+
+void link_board_view(TForm1& form, BoardView& view) {
+    view.set_error_sink(&form.error_sink());
+    view.set_port_text([&form] { return form.Edit1->text(); });
+    view.show_jog_tick(form.jog_tick());
+    view.show_step(form.procedure().step_no());
+    QObject::connect(&form, &TForm1::step_entered, &view, &BoardView::show_step);
+    QObject::connect(&form, &TForm1::jog_tick_changed, &view, &BoardView::show_jog_tick);
+    QObject::connect(&view, &BoardView::jog_tick_chosen, &form, &TForm1::set_jog_tick);
+    QObject::connect(&form, &TForm1::board_view_requested, &view, [&form, &view] {
+        if (!view.isVisible() && !view.testAttribute(Qt::WA_Moved)) {
+            // Beside the main window, or as far right as the screen allows.
+            view.adjustSize();
+            const QRect screen = form.screen()->availableGeometry();
+            const int x = std::max(screen.left(), std::min(form.frameGeometry().right() + 8,
+                                                           screen.right() - view.width()));
+            view.move(x, form.y());
+        }
+        view.show();
+        view.raise();
+        view.activateWindow();
+        // Ready for the first reading of the step.
+        if (QLineEdit* first = view.check_list()->rowCount() ? view.entry(0) : nullptr;
+            first && first->isEnabled())
+            first->setFocus();
+    });
 }
 
 } // namespace qor

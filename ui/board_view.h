@@ -1,21 +1,61 @@
 #pragma once
 
 #include "board/boards.h"
+#include "board/live_view.h"
+#include "diagnosis/diagnosis.h"
+#include "diagnosis/session.h"
 
 #include <QImage>
+#include <QString>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
 namespace qor {
 
+class ErrorSink;
+class TForm1;
+
+// The drawing of the board: the last frame the painter thread delivered.
+class BoardCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit BoardCanvas(QWidget* parent = nullptr);
+    void set_frame(QImage frame);
+    // The frame, taken away: the canvas shows nothing new until the next one is set.
+    QImage take_frame();
+    const QImage& frame() const { return frame_; }
+
+signals:
+    void clicked(QPoint at);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QImage frame_;
+};
+
 // A second window with the board written last, as a record of the boards by address holds
-// it. Told of every byte, it draws at most about 30 times a second, only when something
-// changed and only while it is shown.
+// it. Told of every byte, it asks for a frame at most about 30 times a second, only when
+// something changed and only while it is shown. Frames are painted on a thread of their own,
+// so that drawing one never delays a jog tick; the GUI thread only copies the finished image.
 class BoardView : public QWidget {
     Q_OBJECT
 public:
     // real_port: the bytes go to a real port, where another program's bytes are not seen here.
     BoardView(const board::BoardsByAddress& boards, bool real_port, QWidget* parent = nullptr);
+    ~BoardView() override;
 
     // A byte was put on the data lines of a port, and the record has it.
     void written();
@@ -26,26 +66,107 @@ public:
 
     // The board of the port written last.
     const board::BoardLogic& board() const { return boards_.last(); }
-    // Frames drawn so far.
+    // Frames shown so far.
     long frames() const { return frames_; }
 
+    // The jog tick the main window runs at; the choice in this window follows it.
+    void show_jog_tick(int ms);
+
+    BoardCanvas* canvas() const { return canvas_; }
+    QComboBox* jog_tick_box() const { return jog_tick_; }
+
+    // The check list follows the main window's step.
+    void show_step(int step);
+    int step() const { return step_; }
+    // The check list: a row per measuring point of the step, in the step's order.
+    QTableWidget* check_list() const { return list_; }
+    QLineEdit* entry(int row) const;
+    QPushButton* as_expected_button(int row) const;
+    QPushButton* not_so_button(int row) const;
+    // The selected row, -1 for none; selecting lights the point's signal path.
+    int selected_row() const;
+    void select_row(int row);
+    // The likely culprits of the selected reading, and the session's summary.
+    QPlainTextEdit* suspects() const { return suspects_; }
+    QLabel* summary() const { return summary_; }
+
+    // The session: "Сохранить…" and "Открыть…" keep and take back the readings, "Отчёт…"
+    // writes the report. Each asks for a file first; nothing is written unless asked.
+    enum class FileAsk { Save, Open, Report };
+    // Asks for a file, starting from a suggested path; empty when the person cancels.
+    using FileChooser = std::function<QString(FileAsk ask, const QString& suggested)>;
+    void set_file_chooser(FileChooser chooser) { choose_file_ = std::move(chooser); }
+    // Where failures to read or write go, and where the port's text comes from.
+    void set_error_sink(ErrorSink* errors) { errors_ = errors; }
+    void set_port_text(std::function<QString()> port_text) { port_text_ = std::move(port_text); }
+    QPushButton* save_button() const { return save_; }
+    QPushButton* open_button() const { return open_; }
+    QPushButton* report_button() const { return report_; }
+    // The path a dialog starts from: the documents folder, a name with the date and time.
+    static QString suggested_path(FileAsk ask);
+
+    const diagnosis::Session& session() const { return session_; }
+    const diagnosis::Diagnosis& diagnosis() const { return diagnosis_; }
+    // What the drawing shows beside the board: the step's rings and the lit path.
+    const board::Overlay& overlay() const { return overlay_; }
+
     static QString title() { return QStringLiteral("test-qor-cnc: плата"); }
+    // The jog ticks offered here and in the main window's menu, in ms.
+    static constexpr int kJogTicks[3] = {1, 5, 20};
+
+signals:
+    void jog_tick_chosen(int ms);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void redraw();
     void changed();
+    void request_frame();
+    void frame_painted(QImage frame);
+    void build_check_list();
+    // A reading typed into a row's entry, or given by its quick buttons.
+    void reading_typed(int row, const QString& text);
+    void reading_given(int row, diagnosis::Value value);
+    void rejudge();
+    void show_verdicts();
+    void canvas_clicked(QPoint at);
+    // Draw now, not at the next frame's time: the user is waiting for it.
+    void redraw_soon();
+    void file_clicked(FileAsk ask);
+    void guarded(const std::function<void()>& fn);
 
     const board::BoardsByAddress& boards_;
     QString note_;
     QString lost_;
-    QImage frame_;
+    BoardCanvas* canvas_ = nullptr;
+    QComboBox* jog_tick_ = nullptr;
+    QLabel* step_title_ = nullptr;
+    QTableWidget* list_ = nullptr;
+    QPlainTextEdit* suspects_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* open_ = nullptr;
+    QPushButton* report_ = nullptr;
+    FileChooser choose_file_;
+    ErrorSink* errors_ = nullptr;
+    std::function<QString()> port_text_;
+    bool real_port_ = false;
+    int step_ = 0;
+    diagnosis::Session session_;
+    diagnosis::Diagnosis diagnosis_;
+    board::Overlay overlay_;
     bool dirty_ = true;
+    bool painting_ = false;
     QTimer throttle_;
     long frames_ = 0;
+    QThread painter_;
+    QObject* painter_context_ = nullptr; // lives on painter_
+    QImage spare_;                       // a frame no longer shown, to paint the next into
 };
+
+// Ties the board window to the main window: the main window's menu entry and shortcut open it,
+// and the jog tick chosen in either is the one both show.
+void link_board_view(TForm1& form, BoardView& view);
 
 } // namespace qor

@@ -17,7 +17,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -113,34 +112,29 @@ int main(int argc, char** argv) {
         qor::PortChoice port = qor::choose_port_io("/", options.simulate);
         const bool simulated = !port.simulated.empty();
         std::fprintf(stderr, "test-qor-cnc: %s%s\n", port.description.c_str(),
-                     simulated && !options.board ? " (--board shows it)" : "");
+                     simulated && !options.board ? " (Ctrl+B or --board shows it)" : "");
         std::fprintf(stderr, "test-qor-cnc: %s\n", qor::describe(pictures).c_str());
-        // The board view is told of the bytes on their way to the port; on a real port it
-        // keeps its own record of them, on the simulated board it reads the board's.
+        // The board window is told of the bytes on their way to the port; on a real port it
+        // keeps its own record of them, on the simulated board it reads the board's. It can
+        // be opened from the main window at any time; closed, it only keeps count.
         qor::board::BoardsByAddress written;
-        std::unique_ptr<qor::BoardView> view;
-        std::unique_ptr<qor::TapPort> tap;
-        if (options.board) {
-            view =
-                std::make_unique<qor::BoardView>(port.boards ? *port.boards : written, !simulated);
-            tap = std::make_unique<qor::TapPort>(
-                *port.io,
-                [v = view.get(), &written, keep = !port.boards](int address, int value) {
-                    if (keep)
-                        written.feed(address, value);
-                    v->written();
-                },
-                [v = view.get()](int address) { v->no_port(address); });
-        }
-        qor::TForm1 form(tap ? *tap : *port.io, errors);
-        form.Timer1->setInterval(options.jog_tick_ms);
+        qor::BoardView view(port.boards ? *port.boards : written, !simulated);
+        qor::TapPort tap(
+            *port.io,
+            [&view, &written, keep = !port.boards](int address, int value) {
+                if (keep)
+                    written.feed(address, value);
+                view.written();
+            },
+            [&view](int address) { view.no_port(address); });
+        qor::TForm1 form(tap, errors);
+        form.set_jog_tick(options.jog_tick_ms);
         form.set_simulated(QString::fromStdString(port.simulated));
+        qor::link_board_view(form, view);
         errors.set_parent(&form);
         form.show();
-        if (view) {
-            view->move(form.frameGeometry().right() + 8, form.y());
-            view->show();
-        }
+        if (options.board)
+            form.BoardAction->trigger();
         return QApplication::exec();
     } catch (const std::exception& e) {
         errors.set_parent(nullptr); // the window, if there was one, is gone

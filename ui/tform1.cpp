@@ -1,12 +1,18 @@
 #include "ui/tform1.h"
 
+#include "ui/board_view.h"
+
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -91,6 +97,7 @@ void TForm1::build() {
     connect_handlers();
     name_controls();
     build_timers();
+    build_menu();
 }
 
 void TForm1::build_controls() {
@@ -214,6 +221,39 @@ void TForm1::build_timers() {
     connect(Timer2, &GridTimer::timeout, this, &TForm1::Timer2Timer);
 }
 
+void TForm1::build_menu() {
+    ContextMenu = new QMenu(this);
+    BoardAction = ContextMenu->addAction(QStringLiteral("Плата: показания и неисправности"));
+    BoardAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    BoardAction->setShortcutContext(Qt::WindowShortcut);
+    // The shortcut works wherever the focus is in this window.
+    addAction(BoardAction);
+    connect(BoardAction, &QAction::triggered, this, &TForm1::board_view_requested);
+    QMenu* ticks = ContextMenu->addMenu(QStringLiteral("Такт шага мотора"));
+    JogTickActions = new QActionGroup(this);
+    for (int ms : BoardView::kJogTicks) {
+        QAction* action = ticks->addAction(QStringLiteral("%1 мс").arg(ms));
+        action->setCheckable(true);
+        action->setData(ms);
+        action->setChecked(ms == Timer1->interval());
+        JogTickActions->addAction(action);
+        connect(action, &QAction::triggered, this, [this, ms] { set_jog_tick(ms); });
+    }
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+    ContextMenu->exec(event->globalPos());
+}
+
+void TForm1::set_jog_tick(int ms) {
+    Timer1->setInterval(ms);
+    if (Timer1->isActive())
+        Timer1->start();
+    for (QAction* action : JogTickActions->actions())
+        action->setChecked(action->data().toInt() == ms);
+    emit jog_tick_changed(ms);
+}
+
 void TForm1::FormCreate() {
     navigator_.start();
 }
@@ -317,6 +357,7 @@ void TForm1::set_instructions(const QStringList& lines) {
 
 void TForm1::set_step_number(const QString& caption) {
     set_autosized(Label2, caption);
+    emit step_entered(navigator_.step_no());
 }
 
 void TForm1::show_picture(const QImage& picture) {

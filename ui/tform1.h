@@ -15,8 +15,11 @@
 #include <array>
 #include <memory>
 
+class QAction;
+class QActionGroup;
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -62,6 +65,11 @@ public:
     QCheckBox* CheckBox1 = nullptr;
     GridTimer* Timer1 = nullptr;
     GridTimer* Timer2 = nullptr;
+    // The window's context menu (a right click where no control has a menu of its own): the
+    // board window, with its shortcut, and the jog tick.
+    QMenu* ContextMenu = nullptr;
+    QAction* BoardAction = nullptr;
+    QActionGroup* JogTickActions = nullptr;
 
     // The panel of LPT pin 2..9.
     ClickPanel* pin_panel(int pin) const {
@@ -85,7 +93,12 @@ public:
     void Timer1Timer();
     void Timer2Timer();
 
+    // The jog timer's interval in ms; a run under way goes on at the new pace at once.
+    void set_jog_tick(int ms);
+    int jog_tick() const { return Timer1->interval(); }
+
     StepNavigator& procedure() { return navigator_; }
+    ErrorSink& error_sink() { return errors_; }
     JogSequencer& jog() { return jog_; }
     Port& port() { return port_; }
 
@@ -102,12 +115,18 @@ public:
     static QColor clBtnFace();
     static QColor clRed() { return QColor(255, 0, 0); }
 
+signals:
+    void board_view_requested();
+    void jog_tick_changed(int ms);
+    void step_entered(int step);
+
 private:
     void build();
     void build_controls();
     void connect_handlers();
     void name_controls();
     void build_timers();
+    void build_menu();
     void FormCreate();
     void FormDestroy();
     void handle(const std::function<void()>& fn);
@@ -117,6 +136,7 @@ private:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // StepDisplay
