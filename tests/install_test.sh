@@ -39,7 +39,8 @@ grep -qx 'Actions=board;' "$entry" && grep -qx 'Exec=test-qor-cnc --board' "$ent
 # box titled in Russian, so the window must appear and no such box.
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$fifo" >/dev/null 2>&1 &
+# -noreset: the server must not reset while one program ends and the next connects.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$fifo" >/dev/null 2>&1 &
 xvfb=$!
 read -r -t 20 display <"$fifo" || fail "Xvfb did not start"
 rm -f "$fifo"

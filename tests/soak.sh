@@ -5,7 +5,7 @@ bin=$1; shift
 command -v Xvfb >/dev/null || { echo "soak.sh: Xvfb is not installed (apt-get install xvfb)" >&2; exit 1; }
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$fifo" >/dev/null 2>&1 &
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$fifo" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true; rm -f "$fifo"' EXIT
 read -r -t 20 display <"$fifo" || { echo "soak.sh: Xvfb did not start" >&2; exit 1; }
