@@ -237,10 +237,11 @@ void draw_live_into(QImage& art, const BoardLogic& b, const QString& note, const
     }
     QPainter p(&art);
     crisp(p);
-    if (!overlay.path.empty())
-        light(p, overlay.path);
     if (b.lines())
         data_lines(p, b.lines(), true);
+    // Over the lit data lines, under the marks and readings.
+    if (!overlay.path.empty())
+        light(p, overlay.path);
     for (Axis axis : kAllAxes) {
         const int held = b.latch(axis);
         for (int bit = 0; bit < 4; ++bit) {

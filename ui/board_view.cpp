@@ -423,6 +423,8 @@ void BoardView::show_verdicts() {
         item->setForeground(verdict_colour(v));
         overlay_.rings.push_back({board::node_point(*point.node), verdict_colour(v)});
     }
+    // The verdicts are read whole; the point's name wraps instead.
+    list_->resizeColumnToContents(kVerdictColumn);
     const int row = list_->currentRow();
     overlay_.path.clear();
     QStringList why;
