@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -87,6 +88,7 @@ private slots:
     void readings_typed_give_verdicts_data();
     void readings_typed_give_verdicts();
     void quick_buttons_and_refused_text();
+    void old_rows_do_not_act_on_the_next_step();
     void point_clicked_lights_its_path();
     void summary_after_the_last_step();
     void session_saved_opened_and_reported();
@@ -316,6 +318,22 @@ void TestBoardView::quick_buttons_and_refused_text() {
     QTest::keyClicks(w.view.entry(3), QStringLiteral("250"));
     QCOMPARE(w.view.check_list()->item(3, 4)->text(), QStringLiteral("вне ±100 В"));
     QCOMPARE(w.view.session().readings.size(), std::size_t(1));
+}
+
+// A row of the step just left lives until the event loop turns again; a press on it then must
+// not act on the next step's shorter list.
+void TestBoardView::old_rows_do_not_act_on_the_next_step() {
+    Pair w;
+    for (int i = 0; i < 4; ++i)
+        w.form.Button2Click();
+    w.form.BoardAction->trigger();
+    QCOMPARE(w.view.check_list()->rowCount(), 4);
+    QPointer<QPushButton> old = w.view.not_so_button(3);
+    w.form.Button2Click();
+    QCOMPARE(w.view.check_list()->rowCount(), 3);
+    if (old)
+        old->click();
+    QVERIFY(w.view.session().readings.empty());
 }
 
 // A click near a point on the drawing selects its row, and its signal lights from the
