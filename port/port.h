@@ -19,6 +19,11 @@ public:
     std::uint8_t read_port();
     void write_port(int value);
 
+    // The address in the port box; throws ConversionError where the box holds none.
+    std::int32_t address() const;
+    // Whether a port answers at this address (see PortIo::answers).
+    bool answers(std::int32_t address) const { return io_.answers(address); }
+
 private:
     PortIo& io_;
     AddressSource address_text_;

@@ -19,8 +19,11 @@ std::string joined(const std::vector<std::string>& items) {
 PortChoice simulated(std::string description, std::string why) {
     auto board = std::make_unique<SimulatedBoard>();
     const board::BoardsByAddress* boards = &board->boards();
-    return {std::move(board), std::move(description),
-            "Плата не подключена: " + why + "\nБайты идут на имитацию платы.", boards};
+    return {std::move(board),
+            std::move(description),
+            "Плата не подключена: " + why + "\nБайты идут на имитацию платы.",
+            {},
+            boards};
 }
 
 } // namespace
@@ -68,7 +71,8 @@ PortChoice choose_port_io(const std::string& root, bool simulate) {
         line += buf;
     }
     line += "; any other address is not connected";
-    return {std::make_unique<HardwarePorts>(std::move(ports), real_system_calls()), line, {}};
+    auto io = std::make_unique<HardwarePorts>(ports, real_system_calls());
+    return {std::move(io), line, {}, std::move(ports)};
 }
 
 } // namespace qor

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "board/boards.h"
+#include "port/detect.h"
 #include "port/port_io.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qor {
 
@@ -17,6 +19,8 @@ struct PortChoice {
     // Empty on a real port. On the simulated board, the same at greater length for the
     // window, in the window's language.
     std::string simulated;
+    // The machine's parallel ports, as detected; empty on the simulated board.
+    std::vector<ParallelPort> ports;
     // On the simulated board, its boards; null on a real port.
     const board::BoardsByAddress* boards = nullptr;
 };

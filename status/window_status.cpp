@@ -1,5 +1,7 @@
 #include "status/window_status.h"
 
+#include <QStringList>
+
 namespace qor {
 
 WindowStatus::Change WindowStatus::set_simulated(const QString& why) {
@@ -17,6 +19,46 @@ WindowStatus::Change WindowStatus::tick_ended(const QString& failure) {
     return was_marked ? Change::Remarked : Change::Marked;
 }
 
+WindowStatus::Change WindowStatus::set_ports(const QList<PortEntry>& ports) {
+    if (ports == ports_)
+        return Change::None;
+    ports_ = ports;
+    return Change::Shown;
+}
+
+WindowStatus::Change WindowStatus::box_changed(const QString& failure, std::optional<int> address,
+                                               bool answers) {
+    const std::optional<int> no_port_at = address && !answers ? address : std::nullopt;
+    const bool moved = no_port_at != no_port_at_;
+    no_port_at_ = no_port_at;
+    const Change change = tick_ended(failure);
+    return change == Change::None && moved ? Change::Shown : change;
+}
+
+namespace {
+
+QString hex(int address) {
+    return QStringLiteral("0x") + QString::number(static_cast<unsigned>(address), 16).toUpper();
+}
+
+} // namespace
+
+QString WindowStatus::port_line(const PortEntry& port) {
+    return port.name + QStringLiteral(" — ") + hex(port.base) + QStringLiteral(" — ") +
+           QString::number(port.base);
+}
+
+QString WindowStatus::no_port() const {
+    if (!no_port_at_)
+        return {};
+    QStringList bases;
+    for (const PortEntry& port : ports_)
+        bases << QString::number(port.base);
+    return QStringLiteral("нет порта по адресу ") + hex(*no_port_at_) +
+           (bases.isEmpty() ? QStringLiteral("; параллельных портов не найдено")
+                            : QStringLiteral("; порты: ") + bases.join(QStringLiteral(", ")));
+}
+
 // Nothing shows the poll's result while the window is minimized; on restore the panels are
 // brought up to date at once, before a click can act on what they showed before.
 WindowStatus::Poll WindowStatus::window_state_changed(bool minimized, bool poll_running) {
@@ -32,13 +74,22 @@ WindowStatus::Poll WindowStatus::window_state_changed(bool minimized, bool poll_
 }
 
 QString WindowStatus::title() const {
-    if (marked())
-        return caption() + QStringLiteral(" — ") + tick_error_;
-    return simulated_.isEmpty() ? caption() : caption() + QStringLiteral(" — ") + simulated_note();
+    const QString note = marked()                ? tick_error_
+                         : !simulated_.isEmpty() ? simulated_note()
+                                                 : no_port();
+    return note.isEmpty() ? caption() : caption() + QStringLiteral(" — ") + note;
 }
 
 QString WindowStatus::tooltip() const {
-    return marked() ? tick_error_ : simulated_;
+    QString text = marked() ? tick_error_ : !simulated_.isEmpty() ? simulated_ : no_port();
+    if (ports_.isEmpty())
+        return text;
+    if (!text.isEmpty())
+        text += QStringLiteral("\n");
+    text += QStringLiteral("Параллельные порты (правая кнопка мыши — выбрать):");
+    for (const PortEntry& port : ports_)
+        text += QStringLiteral("\n") + port_line(port);
+    return text;
 }
 
 } // namespace qor

@@ -109,6 +109,7 @@ void TestHardware::mode_follows_detection() {
     PortChoice sim = choose_port_io(none.path().toStdString());
     QVERIFY(dynamic_cast<SimulatedBoard*>(sim.io.get()));
     QVERIFY(QString::fromStdString(sim.description).contains("simulated board"));
+    QVERIFY(sim.ports.empty());
 
     QTemporaryDir two;
     write_text(two.path() + "/proc/sys/dev/parport/parport0/base-addr", "888 1912\n");
@@ -117,6 +118,7 @@ void TestHardware::mode_follows_detection() {
     auto* ports = dynamic_cast<HardwarePorts*>(hw.io.get());
     QVERIFY(ports);
     QCOMPARE(ports->ports().size(), std::size_t(2));
+    QVERIFY(hw.ports == ports->ports()); // the window lists the ports the program drives
     QCOMPARE(QString::fromStdString(hw.description),
              "parallel ports: parport0 at 0x378 (type 888 in the port box), parport1 at 0xD010 "
              "(type 53264 in the port box); any other address is not connected");

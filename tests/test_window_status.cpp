@@ -15,10 +15,20 @@ const QString kParse = "'x' is not a valid integer value.";
 const QString kNoPort = "No access to the parallel port at 0x378: /dev/parport0: the printer "
                         "driver lp holds it (unload it with 'sudo rmmod lp')";
 
-// One event: "sim" (with the reason), "real", "fail" (with the message), "ok".
+const QString kAb = "'ab' is not a valid integer value.";
+const QString kAbc = "'abc' is not a valid integer value.";
+const QString kList = "Параллельные порты (правая кнопка мыши — выбрать):";
+const WindowStatus::PortEntry kLpt1{"parport0", 0x378};
+const WindowStatus::PortEntry kLpt2{"parport1", 0x278};
+
+// One event: "sim" (with the reason), "real", "fail" (with the message), "ok", "ports",
+// "box" (the box retyped: the failure to read it, or the address and whether it answers).
 struct Event {
     QString kind;
-    QString text;
+    QString text = {};
+    QList<WindowStatus::PortEntry> ports = {};
+    std::optional<int> address = {};
+    bool answers = true;
 };
 using Events = QList<Event>;
 
@@ -29,6 +39,10 @@ Change apply(WindowStatus& status, const Event& e) {
         return status.set_simulated(QString());
     if (e.kind == "fail")
         return status.tick_ended(e.text);
+    if (e.kind == "ports")
+        return status.set_ports(e.ports);
+    if (e.kind == "box")
+        return status.box_changed(e.text, e.address, e.answers);
     return status.tick_ended(QString());
 }
 
@@ -83,6 +97,50 @@ void TestWindowStatus::after_events_data() {
         << kParse << true;
     QTest::newRow("back to a real port")
         << Events{{"sim", kWhy}, {"real", {}}} << Change::Shown << plain << QString() << false;
+
+    const Event ports{.kind = "ports", .ports = {kLpt1}};
+    const Event two_ports{.kind = "ports", .ports = {kLpt1, kLpt2}};
+    const Event at_0x300{.kind = "box", .address = 0x300, .answers = false};
+    const Event at_888{.kind = "box", .address = 888};
+    const QString list = kList + "\nparport0 — 0x378 — 888";
+    const QString no_port = "нет порта по адресу 0x300; порты: 888";
+    QTest::newRow("ports listed in the tooltip")
+        << Events{ports} << Change::Shown << plain << list << false;
+    QTest::newRow("no port at the address")
+        << Events{ports, at_0x300} << Change::Shown << plain + " — " + no_port
+        << no_port + "\n" + list << false;
+    QTest::newRow("no port at the address, several ports: all named")
+        << Events{two_ports, at_0x300} << Change::Shown
+        << plain + " — нет порта по адресу 0x300; порты: 888, 632"
+        << "нет порта по адресу 0x300; порты: 888, 632\n" + list + "\nparport1 — 0x278 — 632"
+        << false;
+    QTest::newRow("no port at the address, none detected")
+        << Events{at_0x300} << Change::Shown
+        << plain + " — нет порта по адресу 0x300; параллельных портов не найдено"
+        << "нет порта по адресу 0x300; параллельных портов не найдено" << false;
+    QTest::newRow("an address beyond the bus, in hex as it wraps")
+        << Events{{.kind = "box", .address = -1, .answers = false}} << Change::Shown
+        << plain + " — нет порта по адресу 0xFFFFFFFF; параллельных портов не найдено"
+        << "нет порта по адресу 0xFFFFFFFF; параллельных портов не найдено" << false;
+    QTest::newRow("the same address again: nothing to redo")
+        << Events{ports, at_0x300, at_0x300} << Change::None << plain + " — " + no_port
+        << no_port + "\n" + list << false;
+    QTest::newRow("retyped to a port: the title is plain again")
+        << Events{ports, at_0x300, at_888} << Change::Shown << plain << list << false;
+    QTest::newRow("a tick error takes the no-port note's place")
+        << Events{ports, at_0x300, {"fail", kNoPort}} << Change::Marked << plain + " — " + kNoPort
+        << kNoPort + "\n" + list << true;
+    QTest::newRow("simulated board: every address answers, the title stays")
+        << Events{{"sim", kWhy}, {.kind = "box", .address = 0x300}} << Change::None << noted << kWhy
+        << false;
+    QTest::newRow("retyped: the old tick message goes with the old text")
+        << Events{{"fail", kAb}, {"box", kAbc}} << Change::Remarked << plain + " — " + kAbc << kAbc
+        << true;
+    QTest::newRow("retyped to an address: the mark goes")
+        << Events{{"fail", kAb}, at_888} << Change::Cleared << plain << QString() << false;
+    QTest::newRow("retyped to no address: marked at once")
+        << Events{ports, at_888, {"box", kAb}} << Change::Marked << plain + " — " + kAb
+        << kAb + "\n" + list << true;
 }
 
 void TestWindowStatus::after_events() {
@@ -99,7 +157,8 @@ void TestWindowStatus::after_events() {
     QCOMPARE(status.title(), title);
     QCOMPARE(status.tooltip(), tooltip);
     QCOMPARE(status.marked(), marked);
-    QCOMPARE(status.tick_error(), marked ? tooltip : QString());
+    QCOMPARE(status.tick_error().isEmpty(), !marked);
+    QVERIFY(tooltip.startsWith(status.tick_error()));
 }
 
 // Minimized with the poll running: it stops; restored: one poll at once, then it runs again.

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -27,6 +28,8 @@ private slots:
     void escape_stops_a_jog_data();
     void escape_stops_a_jog();
     void escape_without_a_run_writes_nothing();
+    void port_box_lists_the_ports();
+    void port_box_tooltip_follows_the_text();
 
 private:
     void show_at_step(int n) {
@@ -180,6 +183,99 @@ void TestWindowUse::escape_without_a_run_writes_nothing() {
     QTest::keyClick(form->Memo1, Qt::Key_Escape);
     QVERIFY(io->log().empty());
     QVERIFY(!form->Timer1->isActive());
+}
+
+namespace {
+
+// Ports at 888 and 632 only, as a machine with two parallel ports has them.
+class TwoPorts : public MemoryPort {
+public:
+    bool answers(int port) const override { return port == 888 || port == 632; }
+};
+
+void retype(QLineEdit* box, const QString& text) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
+    QCOMPARE(box->text(), text);
+}
+
+} // namespace
+
+// The port box's menu and tooltip name the machine's ports, and picking one in the menu puts
+// its address in the box; an address where no port answers is named in the title.
+void TestWindowUse::port_box_lists_the_ports() {
+    TwoPorts two;
+    fixtures::RecordingSink sink;
+    TForm1 window(two, sink);
+    window.Timer2->stop();
+    window.set_ports({{0, 888}, {1, 632}});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString list = "Параллельные порты (правая кнопка мыши — выбрать):\n"
+                         "parport0 — 0x378 — 888\nparport1 — 0x278 — 632";
+    QCOMPARE(window.windowTitle(), "test-qor-cnc");
+    QCOMPARE(window.Edit1->toolTip(), list);
+
+    retype(window.Edit1, "768");
+    const QString no_port = "нет порта по адресу 0x300; порты: 888, 632";
+    QCOMPARE(window.windowTitle(), "test-qor-cnc — " + no_port);
+    QCOMPARE(window.Edit1->toolTip(), no_port + "\n" + list);
+    QCOMPARE(window.Edit1->geometry(), QRect(32, 120, 33, 21));
+
+    // A right click opens the menu: Qt's edit actions first, then the ports.
+    const QPoint at = window.Edit1->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, window.Edit1->mapToGlobal(at));
+    QApplication::sendEvent(window.Edit1, &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    const std::unique_ptr<QMenu> standard(window.Edit1->createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << action->text();
+    QStringList expected;
+    for (const QAction* action : standard->actions())
+        expected << action->text();
+    expected << QString() << "parport0 — 0x378 — 888"
+             << "parport1 — 0x278 — 632";
+    QCOMPARE(texts, expected);
+    QVERIFY(texts.size() > 3); // Qt's own actions are there
+
+    menu->actions().last()->trigger();
+    menu->close();
+    QCOMPARE(window.Edit1->text(), "632");
+    QCOMPARE(window.windowTitle(), "test-qor-cnc");
+    QCOMPARE(window.Edit1->toolTip(), list);
+    QTRY_VERIFY(!QApplication::activePopupWidget()); // closed, and gone with its actions
+    window.Timer2Timer();
+    QCOMPARE(two.log().back(), (MemoryPort::Access{false, 632, 0}));
+    QVERIFY(sink.messages.isEmpty());
+}
+
+// The tooltip and mark always describe what the box holds now, not what a tick saw before.
+void TestWindowUse::port_box_tooltip_follows_the_text() {
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const QColor normal = form->Edit1->palette().color(QPalette::Base);
+    retype(form->Edit1, "ab");
+    form->Timer2Timer();
+    QCOMPARE(form->Edit1->toolTip(), "'ab' is not a valid integer value.");
+    QTest::keyClick(form->Edit1, Qt::Key_C);
+    QCOMPARE(form->Edit1->toolTip(), "'abc' is not a valid integer value.");
+    QCOMPARE(form->windowTitle(), "test-qor-cnc — 'abc' is not a valid integer value.");
+    QVERIFY(form->Edit1->palette().color(QPalette::Base) != normal);
+    form->Timer2Timer(); // a failing tick keeps the box marked, with the same message
+    QCOMPARE(form->tick_error(), "'abc' is not a valid integer value.");
+    retype(form->Edit1, "888");
+    QVERIFY(form->Edit1->toolTip().isEmpty());
+    QVERIFY(form->tick_error().isEmpty());
+    QCOMPARE(form->Edit1->palette().color(QPalette::Base), normal);
+    QCOMPARE(form->windowTitle(), "test-qor-cnc");
+    // Typed into a box that did parse, a broken text marks it before any tick runs.
+    QTest::keyClick(form->Edit1, Qt::Key_X);
+    QCOMPARE(form->tick_error(), "'888x' is not a valid integer value.");
+    QCOMPARE(form->Edit1->toolTip(), form->tick_error());
 }
 
 QTEST_MAIN(TestWindowUse)

@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
         form.set_jog_tick(options.jog_tick_ms);
         form.set_simulated(QString::fromStdString(port.simulated));
         qor::link_board_view(form, view);
+        form.set_ports(port.ports);
         errors.set_parent(&form);
         form.show();
         if (options.board)

@@ -80,6 +80,7 @@ TForm1::TForm1(PortIo& io, ErrorSink& errors, QWidget* parent)
       port_(io, [this] { return Edit1->text().toStdString(); }), navigator_(*this, port_),
       monitor_(port_, *this), jog_timer_(*Timer1), jog_(port_, jog_timer_) {
     build();
+    Edit1Change();
     Timer2->start();
     // An error here is shown like any other, and the window still opens.
     handle([this] { FormCreate(); });
@@ -168,6 +169,13 @@ void TForm1::connect_handlers() {
         const int cursor = Edit1->cursorPosition();
         Edit1->setText(Edit1->text());
         Edit1->setCursorPosition(cursor);
+    });
+    connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
+    Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Edit1, &QLineEdit::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = Edit1Menu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(Edit1->mapToGlobal(at));
     });
     for (int pin = kFirstPin; pin <= kLastPin; ++pin)
         connect(pin_panel(pin), &ClickPanel::clicked, this, [this, pin] { PanelClick(pin); });
@@ -273,6 +281,34 @@ void TForm1::tick(const std::function<void()>& fn) {
 
 void TForm1::set_simulated(const QString& why) {
     show_status(status_.set_simulated(why));
+}
+
+void TForm1::set_ports(const std::vector<ParallelPort>& ports) {
+    QList<WindowStatus::PortEntry> entries;
+    for (const ParallelPort& port : ports)
+        entries.push_back({QStringLiteral("parport%1").arg(port.index), port.base});
+    show_status(status_.set_ports(entries));
+    Edit1Change();
+}
+
+QMenu* TForm1::Edit1Menu() {
+    QMenu* menu = Edit1->createStandardContextMenu();
+    menu->addSeparator();
+    if (status_.ports().isEmpty())
+        menu->addAction(QStringLiteral("параллельные порты не найдены"))->setEnabled(false);
+    for (const WindowStatus::PortEntry& port : status_.ports()) {
+        QAction* pick = menu->addAction(WindowStatus::port_line(port));
+        connect(pick, &QAction::triggered, this,
+                [this, base = port.base] { Edit1->setText(QString::number(base)); });
+    }
+    return menu;
+}
+
+void TForm1::Edit1Change() {
+    std::optional<std::int32_t> address;
+    const std::optional<QString> failure = failure_of([&] { address = port_.address(); });
+    show_status(status_.box_changed(failure ? box_text(*failure) : QString(), address,
+                                    address && port_.answers(*address)));
 }
 
 void TForm1::show_status(WindowStatus::Change change) {

@@ -2,6 +2,7 @@
 
 #include "jog/jog.h"
 #include "panel/monitor.h"
+#include "port/detect.h"
 #include "port/port.h"
 #include "procedure/navigator.h"
 #include "status/window_status.h"
@@ -21,6 +22,7 @@ class QCheckBox;
 class QLabel;
 class QMenu;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -92,6 +94,8 @@ public:
     // Timer ticks: failures mark the port box and are cleared by the next tick that succeeds.
     void Timer1Timer();
     void Timer2Timer();
+    // The port box's text changed: its mark, tooltip and the title describe the new text.
+    void Edit1Change();
 
     // The jog timer's interval in ms; a run under way goes on at the new pace at once.
     void set_jog_tick(int ms);
@@ -108,6 +112,12 @@ public:
     // The bytes go to the simulated board, for the reason given: the title says so in short,
     // the port box's tooltip at length. Empty: a real port, and the plain title.
     void set_simulated(const QString& why);
+
+    // The machine's parallel ports: the port box's tooltip and menu list them.
+    void set_ports(const std::vector<ParallelPort>& ports);
+    // The port box's context menu: Qt's edit actions, then one action per port that puts its
+    // address in the box. The caller owns it.
+    QMenu* Edit1Menu();
 
     // The title's note while the program drives the simulated board.
     static QString simulated_note() { return WindowStatus::simulated_note(); }
