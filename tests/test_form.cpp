@@ -67,7 +67,7 @@ private slots:
     void second_press_keeps_timer_running();
     void jog_buttons_data();
     void jog_buttons();
-    void spindle_switch_keeps_state_while_hidden();
+    void spindle_switch_unchanged_until_a_poll();
 
 private:
     void goto_step(int n) {
@@ -508,7 +508,8 @@ void TestForm::jog_buttons() {
     form->Timer1->stop();
 }
 
-void TestForm::spindle_switch_keeps_state_while_hidden() {
+void TestForm::spindle_switch_unchanged_until_a_poll() {
+    // The box follows the spindle line only through the poll, which this fixture stops.
     goto_step(15);
     QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
     QCOMPARE(io->value_at(0x378), 128);
