@@ -198,20 +198,13 @@ const QImage& live_background() {
         QImage art = blank_board(kLiveWidth);
         QPainter p(&art);
         crisp(p);
-        connector(p);
-        data_lines(p, 0);
-        for (Axis axis : kAllAxes) {
-            latch(p, axis);
-            drivers(p, axis, false);
-        }
-        spindle(p);
+        idle_board(p);
         for (Axis axis : kAllAxes) {
             const QPoint c = live_motor_centre(axis);
             text(p, QRect(c.x() - 80, c.y() - 62, 160, 16), Qt::AlignCenter, motor_name(axis), 12,
                  true);
         }
-        p.fillRect(QRect(0, 0, kLiveWidth, 44), kWhite);
-        line(p, kEdge, QPoint(0, 44), QPoint(kLiveWidth - 1, 44), 1);
+        heading_band(p, kLiveWidth);
         return art;
     }();
     return background;

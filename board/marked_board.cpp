@@ -33,13 +33,7 @@ QImage draw_marked(const std::vector<PointMark>& marks, const QString& heading) 
     QImage art = blank_board(kLiveWidth);
     QPainter p(&art);
     crisp(p);
-    connector(p);
-    data_lines(p, 0);
-    for (Axis axis : kAllAxes) {
-        latch(p, axis);
-        drivers(p, axis, false);
-    }
-    spindle(p);
+    idle_board(p);
     for (Axis axis : kAllAxes) {
         const QPoint c = live_motor_centre(axis);
         p.setPen(QPen(kPartEdge, 1));
@@ -50,8 +44,7 @@ QImage draw_marked(const std::vector<PointMark>& marks, const QString& heading) 
         text(p, QRect(c.x() - 80, c.y() + 42, 160, 16), Qt::AlignCenter,
              QStringLiteral("<<        >>"), 11, true);
     }
-    p.fillRect(QRect(0, 0, kLiveWidth, 44), kWhite);
-    line(p, kEdge, QPoint(0, 44), QPoint(kLiveWidth - 1, 44), 1);
+    heading_band(p, kLiveWidth);
     text(p, QRect(8, 3, kLiveWidth - 16, 38), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
          heading, 13, true);
     for (const PointMark& m : marks) {

@@ -253,4 +253,19 @@ QString motor_name(Axis axis) {
     return QString::fromUtf8(names[axis_index(axis)]);
 }
 
+void idle_board(QPainter& p) {
+    connector(p);
+    data_lines(p, 0);
+    for (Axis axis : kAllAxes) {
+        latch(p, axis);
+        drivers(p, axis, false);
+    }
+    spindle(p);
+}
+
+void heading_band(QPainter& p, int width) {
+    p.fillRect(QRect(0, 0, width, 44), kWhite);
+    line(p, kEdge, QPoint(0, 44), QPoint(width - 1, 44), 1);
+}
+
 } // namespace qor::board::paint

@@ -74,5 +74,9 @@ void data_lines(QPainter& p, int lit_mask, bool lit_only = false);
 void latch(QPainter& p, Axis axis);
 void drivers(QPainter& p, Axis axis, bool black);
 void spindle(QPainter& p);
+// The whole board as no byte changes it: every part, nothing lit.
+void idle_board(QPainter& p);
+// The white band across the top of a picture this wide, for its heading.
+void heading_band(QPainter& p, int width);
 
 } // namespace qor::board::paint
