@@ -36,6 +36,8 @@ state() { # the scheduler state letter of a process, or "gone"
     if [ -r /proc/$1/stat ]; then sed 's/^[^)]*) \(.\).*/\1/' /proc/$1/stat; else echo gone; fi
 }
 # Waits up to $2 tenths of a second for a line matching $3 in file $1.
+# Each watched file is removed before its program starts: the output of an earlier case, not
+# yet truncated by the new program's redirection, would satisfy the wait at once.
 wait_for() {
     n=0
     while [ $n -lt $2 ]; do
@@ -62,6 +64,7 @@ check "refused to a user outside lp" \
     "$($outsider $pc write 888 1)"
 
 # Another program holds the port: refused at once, naming it; root gets no way around it.
+rm -f /tmp/hold.out
 $in_lp $pc hold 888 60 >/tmp/hold.out &
 holder=$!
 wait_for /tmp/hold.out 100 holding || echo "FAIL the holder never took the port: $(cat /tmp/hold.out)"
@@ -75,6 +78,7 @@ kill $holder; wait $holder 2>/dev/null
 # The whole program: step 0's byte at start, then a second copy beside it.
 $pc poke 888 165
 cd /opt/qor
+rm -f /tmp/first.out
 $in_lp $app >/tmp/first.out 2>&1 &
 first=$!
 wait_for /tmp/first.out 200 "test-qor-cnc: parallel ports" || echo "FAIL the program did not start: $(cat /tmp/first.out)"
@@ -82,6 +86,7 @@ n=0
 while [ $n -lt 100 ] && [ "$($pc peek 888)" != 0 ]; do sleep 0.1; n=$((n + 1)); done
 check "the program puts step 0's byte on the data lines" "0" "$($pc peek 888)"
 
+rm -f /tmp/second.out
 $in_lp $app >/tmp/second.out 2>&1 &
 second=$!
 if wait_for /tmp/second.out 200 "in use by another program"; then
@@ -165,9 +170,11 @@ check_take() { # NAME TENTHS
 # A holder leaves 0x3C on the lines and ends: the waiting program takes the port and puts
 # step 0's byte there again.
 for sig in TERM KILL; do
+    rm -f /tmp/hold.out
     $in_lp $pc hold 888 120 60 >/tmp/hold.out &
     holder=$!
     wait_for /tmp/hold.out 100 holding || echo "FAIL the holder never took the port: $(cat /tmp/hold.out)"
+    rm -f /tmp/wait.out
     (cd /opt/qor && exec $in_lp $app) >/tmp/wait.out 2>&1 &
     waiting=$!
     wait_for /tmp/wait.out 200 "in use by another program" ||
@@ -183,6 +190,7 @@ done
 # lp loaded, and 0x3C on the lines; the program waits, then the user unloads lp as told.
 $pc poke 888 60
 insmod /lib/modules/lp.ko
+rm -f /tmp/wait.out
 (cd /opt/qor && exec $in_lp $app) >/tmp/wait.out 2>&1 &
 waiting=$!
 wait_for /tmp/wait.out 200 "the printer driver lp holds it" ||
@@ -194,6 +202,7 @@ kill -9 $waiting
 wait $waiting 2>/dev/null
 
 # Held, and the device node gone: root gets no raw way around the holder.
+rm -f /tmp/hold.out
 $in_lp $pc hold 888 60 60 >/tmp/hold.out &
 holder=$!
 wait_for /tmp/hold.out 100 holding || echo "FAIL the holder never took the port: $(cat /tmp/hold.out)"
@@ -212,6 +221,7 @@ rmmod ppdev
 $pc poke 888 60
 insmod /lib/modules/lp.ko
 mkdir -p -m 0700 /tmp/rootrun
+rm -f /tmp/root.out
 (cd /opt/qor && XDG_RUNTIME_DIR=/tmp/rootrun exec $app) >/tmp/root.out 2>&1 &
 rootapp=$!
 if wait_for /tmp/root.out 200 "the printer driver lp holds it"; then
@@ -226,6 +236,7 @@ wait $rootapp 2>/dev/null
 rmmod lp
 
 # Raw I/O, then lp registers on the port: writing stops, with the reason.
+rm -f /tmp/repeat.out
 $pc repeat 888 85 8 >/tmp/repeat.out &
 repeater=$!
 wait_for /tmp/repeat.out 100 "written through raw" || echo "FAIL raw I/O did not start: $(cat /tmp/repeat.out)"
