@@ -336,7 +336,7 @@ void board_view_rows(TForm1& form) {
     // the point's mark in its verdict's colour on the screen, a right and a wrong one in turn.
     while (vform.procedure().step_no() > 1)
         vform.procedure().back();
-    const QPoint mark = board::node_point(*board::node("TM5.2:1")) + QPoint(7, 0);
+    const QPoint mark = board::at(*board::node("TM5.2:1")) + QPoint(7, 0);
     std::vector<double> shown_ms;
     for (int rep = 0; rep < 100; ++rep) {
         const bool right = rep % 2;

@@ -1,17 +1,10 @@
 #include "board/board_model.h"
 
 #include "board/data_byte.h"
+#include "board/steps.h"
 
 namespace qor::board {
 namespace {
-
-constexpr int kRowTop[3] = {60, 170, 280};
-constexpr int kChipLeft = 150;
-constexpr int kChipRight = 204;
-
-int pin_row_y(Axis axis, int slot) {
-    return kRowTop[axis_index(axis)] + 24 + slot * 12;
-}
 
 void add(std::vector<Mark>& marks, QPoint at, const QColor& colour) {
     marks.push_back({at, colour});
@@ -26,76 +19,66 @@ void lpt_bit(std::vector<Mark>& marks, int bit) {
 } // namespace
 
 QPoint lpt_pin(int pin) {
-    if (pin <= 13)
-        return {40, 78 + (pin - 1) * 24};
-    return {58, 90 + (pin - 14) * 24};
+    return at(geometry::lpt_pin(pin));
 }
-
 QPoint latch_pin(Axis axis, int pin) {
-    // Pins 1..7 down the left side, 8..14 up the right side.
-    if (pin <= 7)
-        return {kChipLeft - 6, pin_row_y(axis, pin - 1)};
-    return {kChipRight + 6, pin_row_y(axis, 14 - pin)};
+    return at(geometry::latch_pin(axis, pin));
+}
+QPoint driver_centre(Axis axis, int t) {
+    return at(geometry::driver_centre(axis, t));
+}
+QPoint driver_base(Axis axis, int t) {
+    return at(geometry::driver_base(axis, t));
+}
+QPoint driver_collector(Axis axis, int t) {
+    return at(geometry::driver_collector(axis, t));
+}
+QPoint driver_emitter(Axis axis, int t) {
+    return at(geometry::driver_emitter(axis, t));
+}
+QPoint black_lead(Axis axis, int t) {
+    return at(geometry::black_lead(axis, t));
+}
+QPoint motor_common(Axis axis) {
+    return at(geometry::motor_common(axis));
+}
+QPoint spindle_resistor_in() {
+    return at(geometry::spindle_resistor_in());
+}
+QPoint spindle_resistor_out() {
+    return at(geometry::spindle_resistor_out());
+}
+QPoint spindle_centre() {
+    return at(geometry::spindle_centre());
+}
+QPoint spindle_base() {
+    return at(geometry::spindle_base());
+}
+QPoint spindle_collector() {
+    return at(geometry::spindle_collector());
+}
+QPoint spindle_emitter() {
+    return at(geometry::spindle_emitter());
+}
+QPoint spindle_output() {
+    return at(geometry::spindle_output());
+}
+QPoint supply_12v() {
+    return at(geometry::supply_12v());
+}
+QPoint supply_ground() {
+    return at(geometry::supply_ground());
+}
+QPoint motor_centre(Axis axis) {
+    return at(geometry::motor_centre(axis));
+}
+QPoint motor_plug(Axis axis) {
+    return at(geometry::motor_plug(axis));
 }
 
 QString latch_name(Axis axis) {
     static const char* const names[kAxes] = {"ТМ5 №1 (ось Х)", "ТМ5 №2 (ось У)", "ТМ5 №3 (ось Z)"};
     return QString::fromUtf8(names[axis_index(axis)]);
-}
-
-QPoint driver_centre(Axis axis, int t) {
-    return {272, pin_row_y(axis, 0) + t * 25};
-}
-QPoint driver_base(Axis axis, int t) {
-    return driver_centre(axis, t) + QPoint(-14, 0);
-}
-QPoint driver_collector(Axis axis, int t) {
-    return driver_centre(axis, t) + QPoint(14, -6);
-}
-QPoint driver_emitter(Axis axis, int t) {
-    return driver_centre(axis, t) + QPoint(14, 7);
-}
-QPoint black_lead(Axis axis, int t) {
-    return {420, driver_collector(axis, t).y()};
-}
-QPoint motor_common(Axis axis) {
-    return {444, black_lead(axis, 0).y()};
-}
-
-QPoint spindle_resistor_in() {
-    return {160, 430};
-}
-QPoint spindle_resistor_out() {
-    return {220, 430};
-}
-QPoint spindle_centre() {
-    return {272, 430};
-}
-QPoint spindle_base() {
-    return spindle_centre() + QPoint(-14, 0);
-}
-QPoint spindle_collector() {
-    return spindle_centre() + QPoint(14, -6);
-}
-QPoint spindle_emitter() {
-    return spindle_centre() + QPoint(14, 7);
-}
-QPoint spindle_output() {
-    return {420, spindle_collector().y()};
-}
-
-QPoint supply_12v() {
-    return {466, 412};
-}
-QPoint supply_ground() {
-    return {466, 452};
-}
-
-QPoint motor_centre(Axis axis) {
-    return {400, 130 + axis_index(axis) * 120};
-}
-QPoint motor_plug(Axis axis) {
-    return {300, 130 + axis_index(axis) * 120};
 }
 
 std::vector<Mark> step_marks(int step) {
@@ -133,7 +116,7 @@ std::vector<Mark> step_marks(int step) {
                 add(marks, driver_emitter(axis, t), kRed);
                 add(marks, black_lead(axis, t), kBlack);
             }
-    } else if (step == 15) {
+    } else if (step == kJogStep) {
         for (Axis axis : kAllAxes)
             add(marks, motor_plug(axis), kRed);
     }
@@ -174,7 +157,7 @@ QStringList step_caption(int step) {
     case 14:
         return pair("ТМ5 хранят 0000: ножки 14, 13, 9, 8 < 0,5 В",
                     "все транзисторы закрыты: земля — «черный» = 12 В");
-    case 15:
+    case kJogStep:
         return pair("Подключите моторы X, Y, Z к разъемам", "кнопки должны вращать роторы");
     default:
         return {};

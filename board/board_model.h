@@ -4,7 +4,9 @@
 // measuring points is, and which points each step of the check asks the user to measure.
 
 #include "board/data_byte.h"
+#include "board/geometry.h"
 #include "board/latch_pins.h"
+#include "board/nets.h"
 
 #include <QColor>
 #include <QPoint>
@@ -15,7 +17,16 @@
 
 namespace qor::board {
 
-constexpr int kSize = 500;
+constexpr int kSize = geometry::kSize;
+
+inline QPoint at(geometry::Spot s) {
+    return {s.x, s.y};
+}
+// Where a measuring point sits on the drawing (the live view's, with the motors right of the
+// board).
+inline QPoint at(const Node& point) {
+    return at(point.at);
+}
 
 // The three colours of measuring marks.
 inline const QColor kRed(255, 0, 0);
@@ -24,7 +35,7 @@ inline const QColor kBlack(0, 0, 0);
 
 // 25-pin LPT connector, pins 1..25.
 QPoint lpt_pin(int pin);
-constexpr int kGroundPin = 18;
+constexpr int kGroundPin = geometry::kGroundPin;
 
 // Latch chip of an axis ("ТМ5"), DIP-14 pins 1..14.
 QPoint latch_pin(Axis axis, int pin);

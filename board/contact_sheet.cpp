@@ -2,6 +2,7 @@
 
 #include "board/board_model.h"
 #include "board/step_picture.h"
+#include "board/steps.h"
 
 #include <QPainter>
 
@@ -13,7 +14,7 @@ QImage contact_sheet() {
     sheet.fill(Qt::white);
     QPainter p(&sheet);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    for (int step = 0; step < 16; ++step)
+    for (int step = kFirstStep; step <= kLastStep; ++step)
         p.drawImage(QRect((step % 4) * cell, (step / 4) * cell, cell - 2, cell - 2),
                     draw_step(step).convertToFormat(QImage::Format_RGB32));
     return sheet;

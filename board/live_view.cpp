@@ -3,6 +3,7 @@
 #include "board/board_model.h"
 #include "board/marked_board.h"
 #include "board/parts.h"
+#include "board/points.h"
 
 #include <QFontMetrics>
 #include <QHash>
@@ -15,28 +16,7 @@ namespace qor::board {
 using namespace paint;
 
 QPoint live_motor_centre(Axis axis) {
-    return {kSize + 90, 120 + axis_index(axis) * 135};
-}
-
-QPoint probe_point(const Reading& r) {
-    const Axis axis = r.axis;
-    switch (r.probe) {
-    case Probe::DataLine:
-        return lpt_pin(pin_of_bit(r.index));
-    case Probe::LatchInput:
-        return latch_pin(axis, kLatchInputs[r.index]);
-    case Probe::LatchEnable:
-        return latch_pin(axis, kLatchEnables[0]);
-    case Probe::LatchOutput:
-        return latch_pin(axis, kLatchOutputs[r.index]);
-    case Probe::DriverLead:
-        return black_lead(axis, r.index);
-    case Probe::SpindleResistor:
-        return spindle_resistor_in();
-    case Probe::SpindleTransistor:
-        return spindle_output();
-    }
-    return {};
+    return at(geometry::live_motor_centre(axis));
 }
 
 namespace {
@@ -45,7 +25,7 @@ const QColor kLit(0xff, 0xc0, 0x00, 0xc0);
 
 // The copper between a point and the one upstream of it, as the board's drawing routes it.
 std::vector<QPoint> copper(const Node& from, const Node& to) {
-    const QPoint a = node_point(from), b = node_point(to);
+    const QPoint a = at(from), b = at(to);
     switch (to.stage) {
     case Stage::LatchInput:
     case Stage::LatchEnable:
@@ -89,7 +69,7 @@ void light(QPainter& p, const std::vector<const Node*>& path) {
     p.setPen(Qt::NoPen);
     p.setBrush(kLit);
     for (const Node* n : path)
-        p.drawEllipse(node_point(*n), 8, 8);
+        p.drawEllipse(at(*n), 8, 8);
     p.setRenderHint(QPainter::Antialiasing, false);
 }
 
@@ -152,27 +132,37 @@ void reading(QPainter& p, QPoint at, const QString& s, Side side) {
 // right of it, above the lines of pins 2..5 and below those of 6..9 (pin 18's label is between
 // 5 and 6), the spindle's below (its label is above), the base resistor's left (its label is
 // above).
-QPoint reading_anchor(const Reading& r) {
-    if (r.probe == Probe::DataLine)
-        return QPoint(62, probe_point(r).y());
-    return probe_point(r);
+QPoint reading_anchor(const Node& n) {
+    if (n.stage == Stage::Connector)
+        return QPoint(62, at(n).y());
+    return at(n);
 }
 
-Side reading_side(const Reading& r) {
-    switch (r.probe) {
-    case Probe::DataLine:
-        return pin_of_bit(r.index) <= 5 ? Side::AboveRight : Side::BelowRight;
-    case Probe::SpindleTransistor:
+Side reading_side(const Node& n) {
+    switch (n.stage) {
+    case Stage::Connector:
+        return n.pin <= 5 ? Side::AboveRight : Side::BelowRight;
+    case Stage::SpindleSwitch:
         return Side::Below;
-    case Probe::LatchOutput:
+    case Stage::LatchOutput:
         return Side::Right;
-    case Probe::LatchInput:
-    case Probe::LatchEnable:
-    case Probe::DriverLead:
-    case Probe::SpindleResistor:
+    default:
         return Side::Left;
     }
-    return Side::Right;
+}
+
+// The points that carry a reading on the drawing: every point a byte changes, with one of the
+// two enable pins of a latch (they share one line, and pin 12 has the drivers beside it).
+const std::vector<const Node*>& read_points() {
+    static const std::vector<const Node*> points = [] {
+        std::vector<const Node*> out;
+        const BoardLogic idle;
+        for (const Node& n : nodes())
+            if (band_now(idle, n) && !(n.stage == Stage::LatchEnable && n.pin == 12))
+                out.push_back(&n);
+        return out;
+    }();
+    return points;
 }
 
 void live_motor(QPainter& p, Axis axis, const BoardLogic::Motor& m) {
@@ -251,8 +241,9 @@ void draw_live_into(QImage& art, const BoardLogic& b, const QString& note, const
     text(p, QRect(330, spindle_output().y() + 4, 90, 14), Qt::AlignLeft | Qt::AlignVCenter,
          b.spindle() ? QStringLiteral("вкл") : QStringLiteral("выкл"), 11, true,
          b.spindle() ? kOpen : kPartEdge);
-    for (const Reading& r : readings(b))
-        reading(p, reading_anchor(r), QString::fromStdString(r.text), reading_side(r));
+    for (const Node* n : read_points())
+        reading(p, reading_anchor(*n), QString::fromStdString(expected_short(*band_now(b, *n))),
+                reading_side(*n));
     for (Axis axis : kAllAxes)
         live_motor(p, axis, b.motor(axis));
     rings(p, overlay.rings);

@@ -33,6 +33,8 @@ struct Overlay {
 };
 inline const QColor kAsExpected(0x20, 0xa0, 0x20);
 inline const QColor kNotAsExpected(0xe0, 0x10, 0x10);
+// Between the bands: orange in the window and the report alike.
+inline const QColor kUndefined(0xf0, 0x90, 0x00);
 inline const QColor kNotMeasured(0x90, 0x90, 0x90);
 
 QImage draw_live(const BoardLogic& board, const QString& note, const Overlay& overlay = {});
@@ -40,8 +42,7 @@ QImage draw_live(const BoardLogic& board, const QString& note, const Overlay& ov
 // so that a frame allocates nothing.
 void draw_live_into(QImage& art, const BoardLogic& board, const QString& note,
                     const Overlay& overlay = {});
-// Where a reading's probe goes, and where a motor is drawn in the live view.
-QPoint probe_point(const Reading& reading);
+// Where a motor is drawn in the live view.
 QPoint live_motor_centre(Axis axis);
 
 } // namespace qor::board

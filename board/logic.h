@@ -3,8 +3,6 @@
 #include "board/data_byte.h"
 
 #include <array>
-#include <string>
-#include <vector>
 
 namespace qor::board {
 
@@ -41,27 +39,5 @@ private:
 
 // How far a coil pattern moved: +1 or -1 for one place along kCoilOrder (wrapping), else 0.
 int coil_move(int from, int to);
-
-// A place the step texts tell the user to put a probe (the other probe on ground, pin 18).
-enum class Probe {
-    DataLine,          // LPT pin of data bit `index`
-    LatchInput,        // latch `axis`, data input of bit `index` (pins 1, 2, 5, 6)
-    LatchEnable,       // latch `axis`, enable (pins 3 and 12)
-    LatchOutput,       // latch `axis`, output of bit `index` (pins 14, 13, 9, 8)
-    DriverLead,        // driver `index` of `axis`: ground to its "black" motor lead
-    SpindleResistor,   // the КТ972's base resistor
-    SpindleTransistor, // the КТ972: emitter to collector
-};
-
-// What a meter should read at a probe point.
-struct Reading {
-    Probe probe;
-    Axis axis;
-    int index;
-    std::string text; // "≈ +5 В", "0 В", "3…5 В", "< 0,5 В", "< 1 В", "12 В"
-};
-
-// Every probe point with its expected reading in this state.
-std::vector<Reading> readings(const BoardLogic& board);
 
 } // namespace qor::board

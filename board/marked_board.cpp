@@ -9,26 +9,6 @@
 namespace qor::board {
 using namespace paint;
 
-QPoint node_point(const Node& n) {
-    switch (n.stage) {
-    case Stage::Connector:
-        return lpt_pin(n.pin);
-    case Stage::LatchInput:
-    case Stage::LatchEnable:
-    case Stage::LatchOutput:
-        return latch_pin(n.axis, n.pin);
-    case Stage::Driver:
-        return black_lead(n.axis, n.bit);
-    case Stage::SpindleBase:
-        return spindle_resistor_in();
-    case Stage::SpindleSwitch:
-        return spindle_output();
-    case Stage::Motor:
-        return live_motor_centre(n.axis) + QPoint(n.turn == Direction::Forward ? 24 : -24, 0);
-    }
-    return {};
-}
-
 QImage draw_marked(const std::vector<PointMark>& marks, const QString& heading) {
     QImage art = blank_board(kLiveWidth);
     QPainter p(&art);
@@ -48,19 +28,19 @@ QImage draw_marked(const std::vector<PointMark>& marks, const QString& heading) 
     text(p, QRect(8, 3, kLiveWidth - 16, 38), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
          heading, 13, true);
     for (const PointMark& m : marks) {
-        const QPoint at = node_point(*m.node);
+        const QPoint spot = at(*m.node);
         p.setPen(QPen(m.colour, 3));
         p.setBrush(Qt::NoBrush);
-        p.drawEllipse(at, 8, 8);
+        p.drawEllipse(spot, 8, 8);
         p.setPen(Qt::NoPen);
         p.setBrush(m.colour);
-        p.drawEllipse(at, 3, 3);
+        p.drawEllipse(spot, 3, 3);
     }
     // Labels last, on white, so that no mark covers one.
     for (const PointMark& m : marks) {
         if (!m.labelled)
             continue;
-        const QPoint at = node_point(*m.node);
+        const QPoint spot = at(*m.node);
         const QString id = QString::fromStdString(m.node->id);
         const QFont f = font(11, true);
         const int w = QFontMetrics(f).horizontalAdvance(id) + 6;
@@ -68,7 +48,7 @@ QImage draw_marked(const std::vector<PointMark>& marks, const QString& heading) 
         const bool left = m.node->stage == Stage::LatchInput ||
                           m.node->stage == Stage::LatchEnable || m.node->stage == Stage::Driver ||
                           m.node->stage == Stage::SpindleSwitch;
-        const QRect r(left ? at.x() - 11 - w : at.x() + 11, at.y() - 8, w, 15);
+        const QRect r(left ? spot.x() - 11 - w : spot.x() + 11, spot.y() - 8, w, 15);
         p.fillRect(r, kWhite);
         p.setPen(QPen(m.colour, 1));
         p.setBrush(Qt::NoBrush);

@@ -13,9 +13,6 @@
 
 namespace qor::board {
 
-// Where a measuring point sits on the drawing; the motors are drawn right of the board.
-QPoint node_point(const Node& node);
-
 struct PointMark {
     const Node* node;
     QColor colour;

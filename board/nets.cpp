@@ -15,6 +15,67 @@ std::string transistor_id(Axis axis, int bit) {
     return "VT" + std::to_string(transistor_number(axis, bit)) + ":EC";
 }
 
+const char* const kLatchNames[3] = {"ТМ5 №1 (ось Х)", "ТМ5 №2 (ось У)", "ТМ5 №3 (ось Z)"};
+const char* const kAxisNames[3] = {"ось Х", "ось У", "ось Z"};
+
+std::string name_of(const Node& n) {
+    const int k = static_cast<int>(n.axis);
+    const std::string pin = std::to_string(n.pin), bit = std::to_string(n.bit);
+    switch (n.stage) {
+    case Stage::Connector:
+        return "LPT, контакт " + pin + " (bit " + bit + ")";
+    case Stage::LatchInput:
+        return std::string(kLatchNames[k]) + ", ножка " + pin + " (вход bit " + bit + ")";
+    case Stage::LatchEnable:
+        return std::string(kLatchNames[k]) + ", ножка " + pin + " (запись, bit " + bit + ")";
+    case Stage::LatchOutput:
+        return std::string(kLatchNames[k]) + ", ножка " + pin + " (выход bit " + bit + ")";
+    case Stage::Driver:
+        return "VT" + std::to_string(n.transistor) + " (" + kAxisNames[k] +
+               "): земля — «черный» (эмиттер — коллектор)";
+    case Stage::SpindleBase:
+        return "КТ972: резистор базы";
+    case Stage::SpindleSwitch:
+        return "КТ972: эмиттер — коллектор";
+    case Stage::Motor: {
+        const std::string a(1, axis_letter(n.axis));
+        return n.turn == Direction::Forward ? "мотор " + a + " вращается вперед (" + a + " >>)"
+                                            : "мотор " + a + " вращается назад (<< " + a + ")";
+    }
+    case Stage::Supply:
+        return n.id == "+5V" ? "+5 В: ТМ5 №1, ножка 4 — земля"
+                             : "+12 В: питание транзисторов — земля";
+    case Stage::Ground:
+        return "земля: ПК (кабель, контакты 18–25) — плата; питание выключено, кабель вставлен";
+    }
+    return n.id;
+}
+
+geometry::Spot place_of(const Node& n) {
+    using namespace geometry;
+    switch (n.stage) {
+    case Stage::Connector:
+        return lpt_pin(n.pin);
+    case Stage::LatchInput:
+    case Stage::LatchEnable:
+    case Stage::LatchOutput:
+        return latch_pin(n.axis, n.pin);
+    case Stage::Driver:
+        return black_lead(n.axis, n.bit);
+    case Stage::SpindleBase:
+        return spindle_resistor_in();
+    case Stage::SpindleSwitch:
+        return spindle_output();
+    case Stage::Motor:
+        return live_motor_centre(n.axis) + Spot{n.turn == Direction::Forward ? 24 : -24, 0};
+    case Stage::Supply:
+        return n.id == "+5V" ? latch_pin(Axis::X, 4) : supply_12v();
+    case Stage::Ground:
+        return lpt_pin(kGroundPin);
+    }
+    return {};
+}
+
 Node at(std::string id, Stage stage, Axis axis = Axis::X, int bit = 0, int pin = 0) {
     Node n;
     n.id = std::move(id);
@@ -85,6 +146,19 @@ std::vector<Node> build() {
                 n.upstream.push_back(transistor_id(axis, bit));
             out.push_back(n);
         }
+    }
+    Node logic = at("+5V", Stage::Supply);
+    logic.net = "+5V";
+    out.push_back(logic);
+    Node supply = at("+12V", Stage::Supply);
+    supply.net = "+12V";
+    out.push_back(supply);
+    Node ground = at("GND", Stage::Ground);
+    ground.net = "GND";
+    out.push_back(ground);
+    for (Node& n : out) {
+        n.name = name_of(n);
+        n.at = place_of(n);
     }
     return out;
 }

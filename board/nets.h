@@ -2,9 +2,11 @@
 
 // The controller's wiring as the meter sees it: every measuring point, where it sits on its
 // signal's path (PC port -> cable -> connector pin -> track -> latch input -> latch -> latch
-// output -> base resistor -> transistor -> motor lead), and the points just before it.
+// output -> base resistor -> transistor -> motor lead), its name, its place on the drawing and
+// the points just before it. board/points.h says which steps ask for which point.
 
 #include "board/data_byte.h"
+#include "board/geometry.h"
 #include "board/latch_pins.h"
 
 #include <string>
@@ -22,10 +24,12 @@ enum class Stage {
     SpindleBase,   // KT972:B, the base resistor
     SpindleSwitch, // KT972:EC
     Motor,         // M:X+ .. M:Z-, the rotor turns
+    Supply,        // +5V (TM5.1 pin 4), +12V (the drivers' supply)
+    Ground,        // GND: the PC's ground (cable pins 18-25) to the board's
 };
 
 struct Node {
-    std::string id; // "LPT:2", "TM5.1:14", "VT1:EC", "KT972:B", "M:X+"
+    std::string id; // "LPT:2", "TM5.1:14", "VT1:EC", "KT972:B", "M:X+", "+5V", "GND"
     Stage stage = Stage::Connector;
     Axis axis = Axis::X; // latches, drivers, motors
     int bit = 0;         // the data bit it carries; for drivers and outputs the coil bit
@@ -35,9 +39,11 @@ struct Node {
     std::string net;                     // the copper it sits on: "D0".."D7", "TM5.1:Q0", ...
     // The points the signal passes through just before this one.
     std::vector<std::string> upstream;
+    std::string name;  // plain Russian: "LPT, контакт 2 (bit 0)"
+    geometry::Spot at; // on the live view's drawing
 };
 
-// Every measuring point of the board, connector first and motors last.
+// Every measuring point of the board, connector first, then motors, supplies and ground.
 const std::vector<Node>& nodes();
 // nullptr for an id the board does not have.
 const Node* node(std::string_view id);

@@ -2,6 +2,7 @@
 
 #include "board/board_model.h"
 #include "board/parts.h"
+#include "board/steps.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -83,7 +84,7 @@ QImage draw_step(int step) {
     {
         QPainter p(&art);
         crisp(p);
-        if (step == 15) {
+        if (step == kJogStep) {
             motors(p);
             motor_hint(p);
         } else {

@@ -138,6 +138,15 @@ const std::vector<Rule>& rules() {
          When::Alone,
          {{"KT972", "КТ972 пробит: при 0 на базе эмиттер — коллектор почти 0 В"},
           {"+12V", "нет +12 В на коллекторе КТ972"}}},
+        {Stage::Supply,
+         {},
+         When::Alone,
+         {{"{id}", "питание {id} вне допуска: блок питания, его провода или пайка разъема"}}},
+        {Stage::Ground,
+         {},
+         When::Alone,
+         {{"GND", "земля ПК не соединена с землей платы: провода 18–25 в кабеле или их пайка "
+                  "на разъеме"}}},
         {Stage::Motor,
          {},
          When::Alone,
@@ -157,6 +166,7 @@ void replace_all(std::string& s, const std::string& key, const std::string& valu
 
 std::string fill(const char* pattern, const Node& n, const Session& session) {
     std::string s(pattern);
+    replace_all(s, "{id}", n.id);
     replace_all(s, "{bit}", std::to_string(n.bit));
     replace_all(s, "{pin}", std::to_string(n.pin));
     replace_all(s, "{lpt}", std::to_string(pin_of_bit(n.bit)));
@@ -190,18 +200,19 @@ public:
             last_step = key.first;
         }
         nothing_right_ = !any_right && measured_.size() >= 3 && steps_with_readings >= 2;
-        for (int step = 0; step < 16; ++step)
-            for (const Point& p : step_points(step)) {
-                const auto it = measured_.find({step, p.id()});
-                if (it == measured_.end())
-                    continue;
-                Finding f{&p, it->second.value, it->second.verdict, {}};
-                if (not_expected(f.verdict))
-                    f.suspects = suspects(p);
-                else
-                    ++d.expected;
-                d.findings.push_back(std::move(f));
-            }
+        for (int step = kFirstStep; step <= kLastStep; ++step)
+            for (const auto* points : {&step_points(step), &other_points(step)})
+                for (const Point& p : *points) {
+                    const auto it = measured_.find({step, p.id()});
+                    if (it == measured_.end())
+                        continue;
+                    Finding f{&p, it->second.value, it->second.verdict, {}};
+                    if (not_expected(f.verdict))
+                        f.suspects = suspects(p);
+                    else
+                        ++d.expected;
+                    d.findings.push_back(std::move(f));
+                }
         d.nothing_right = nothing_right_;
         return d;
     }

@@ -14,7 +14,7 @@ namespace qor::diagnosis {
 
 // A part to look at, with why, in one line. Part ids: port, address, simulated, cable:Dn,
 // LPT:p, track:TM5.k:p, TM5.k, R:VTn, VTn, R:KT972, KT972, motor:X, phases:X, jog-tick,
-// +5V, +12V.
+// +5V, +12V, GND.
 struct Suspect {
     std::string part;
     std::string reason;

@@ -7,200 +7,97 @@
 namespace qor::diagnosis {
 namespace {
 
-using board::Node;
-using board::Stage;
-
-const char* const kLatchNames[3] = {"ТМ5 №1 (ось Х)", "ТМ5 №2 (ось У)", "ТМ5 №3 (ось Z)"};
-const char* const kAxisNames[3] = {"ось Х", "ось У", "ось Z"};
-
-std::string name_of(const Node& n) {
-    const int k = static_cast<int>(n.axis);
-    const std::string pin = std::to_string(n.pin), bit = std::to_string(n.bit);
-    switch (n.stage) {
-    case Stage::Connector:
-        return "LPT, контакт " + pin + " (bit " + bit + ")";
-    case Stage::LatchInput:
-        return std::string(kLatchNames[k]) + ", ножка " + pin + " (вход bit " + bit + ")";
-    case Stage::LatchEnable:
-        return std::string(kLatchNames[k]) + ", ножка " + pin + " (запись, bit " + bit + ")";
-    case Stage::LatchOutput:
-        return std::string(kLatchNames[k]) + ", ножка " + pin + " (выход bit " + bit + ")";
-    case Stage::Driver:
-        return "VT" + std::to_string(n.transistor) + " (" + kAxisNames[k] +
-               "): земля — «черный» (эмиттер — коллектор)";
-    case Stage::SpindleBase:
-        return "КТ972: резистор базы";
-    case Stage::SpindleSwitch:
-        return "КТ972: эмиттер — коллектор";
-    case Stage::Motor: {
-        const std::string a(1, board::axis_letter(n.axis));
-        return n.turn == Direction::Forward ? "мотор " + a + " вращается вперед (" + a + " >>)"
-                                            : "мотор " + a + " вращается назад (<< " + a + ")";
-    }
-    }
-    return n.id;
+Point point_of(int step, const board::Node* n, Band band) {
+    return {step, n, band, n->name};
 }
 
-void add(std::vector<Point>& out, int step, const std::string& id, Band band) {
-    const Node* n = board::node(id);
-    out.push_back({step, n, band, name_of(*n)});
+template <class Make> std::array<std::vector<Point>, kSteps> per_step(Make make) {
+    std::array<std::vector<Point>, kSteps> a;
+    for (int s = kFirstStep; s <= kLastStep; ++s)
+        a[static_cast<std::size_t>(s - kFirstStep)] = make(s);
+    return a;
 }
 
-std::string latch(int k, int pin) {
-    return "TM5." + std::to_string(k + 1) + ":" + std::to_string(pin);
+const std::vector<Point>& of_step(const std::array<std::vector<Point>, kSteps>& all, int step) {
+    static const std::vector<Point> none;
+    return is_step(step) ? all[static_cast<std::size_t>(step - kFirstStep)] : none;
 }
-
-std::vector<Point> build(int step) {
-    std::vector<Point> out;
-    if (step >= 1 && step <= 8)
-        add(out, step, "LPT:" + std::to_string(pin_of_bit(step - 1)), Band::High);
-    if (step >= 1 && step <= 4)
-        for (int k = 0; k < kAxes; ++k)
-            add(out, step, latch(k, board::kLatchInputs[step - 1]), Band::High);
-    if (step >= 5 && step <= 7)
-        for (int pin : {3, 12})
-            add(out, step, latch(step - 5, pin), Band::High);
-    if (step == 8 || step == 9) {
-        add(out, step, "KT972:B", step == 8 ? Band::High : Band::Low);
-        add(out, step, "KT972:EC", step == 8 ? Band::Open : Band::Closed);
-    }
-    if (step >= 10 && step <= 13) {
-        const int bit = step - 10;
-        for (int k = 0; k < kAxes; ++k)
-            add(out, step, latch(k, board::kLatchOutputs[bit]), Band::OutputHigh);
-        for (int k = 0; k < kAxes; ++k)
-            add(out, step, "VT" + std::to_string(board::transistor_number(Axis(k), bit)) + ":EC",
-                Band::Open);
-    }
-    if (step == 14) {
-        for (int k = 0; k < kAxes; ++k)
-            for (int pin : board::kLatchOutputs)
-                add(out, step, latch(k, pin), Band::OutputLow);
-        for (int n = 1; n <= 12; ++n)
-            add(out, step, "VT" + std::to_string(n) + ":EC", Band::Closed);
-    }
-    if (step == 15)
-        for (const char* id : {"M:X+", "M:X-", "M:Y+", "M:Y-", "M:Z+", "M:Z-"})
-            add(out, step, id, Band::Turns);
-    return out;
-}
-
-// Readings this far below zero are not a low line but the probes the wrong way round.
-constexpr double kReversed = -0.5;
 
 } // namespace
 
 const std::vector<Point>& step_points(int step) {
-    static const std::array<std::vector<Point>, 16> all = [] {
-        std::array<std::vector<Point>, 16> a;
-        for (int s = 0; s < 16; ++s)
-            a[static_cast<std::size_t>(s)] = build(s);
-        return a;
-    }();
-    static const std::vector<Point> none;
-    return step >= 0 && step < 16 ? all[static_cast<std::size_t>(step)] : none;
+    static const auto all = per_step([](int s) {
+        std::vector<Point> out;
+        for (const board::Ask& a : board::step_asks(s))
+            out.push_back(point_of(s, a.point, a.band));
+        return out;
+    });
+    return of_step(all, step);
+}
+
+const std::vector<Point>& other_points(int step) {
+    static const auto all = per_step([](int s) {
+        std::vector<Point> out;
+        for (const board::Node& n : board::nodes()) {
+            bool own = false;
+            for (const board::Ask& a : board::step_asks(s))
+                own = own || a.point == &n;
+            if (own)
+                continue;
+            if (const board::Decided d = board::decided(s, n); d.band)
+                out.push_back(point_of(s, &n, *d.band));
+        }
+        return out;
+    });
+    return of_step(all, step);
 }
 
 const Point* find_point(int step, std::string_view id) {
-    for (const Point& p : step_points(step))
-        if (p.id() == id)
-            return &p;
+    for (const auto* list : {&step_points(step), &other_points(step)})
+        for (const Point& p : *list)
+            if (p.id() == id)
+                return &p;
     return nullptr;
 }
 
 Verdict judge(const Point& point, const Value& value, double supply) {
     if (value.kind == Value::Kind::Ok)
         return Verdict::Expected;
-    if (value.kind == Value::Kind::Bad || point.band == Band::Turns)
+    if (value.kind == Value::Kind::Bad || board::yes_no(point.band))
         return Verdict::Wrong;
-    const double v = value.volts;
-    if (v < kReversed)
-        return Verdict::Wrong;
-    // Each band: as expected inside [good_low, good_high), undefined out to [grey_low, grey_high).
-    struct Range {
-        double good_low, good_high, grey_low, grey_high;
-    };
-    Range r{};
-    switch (point.band) {
-    case Band::High:
-        // More than a TTL level on a logic line is a short to a supply, not a 1.
-        r = {2.4, 5.5, 0.8, 5.5};
-        break;
-    case Band::Low:
-        r = {kReversed, 0.8, kReversed, 2.4};
-        break;
-    case Band::OutputHigh:
-        r = {2.4, 5.5, 0.5, 5.5};
-        break;
-    case Band::OutputLow:
-        r = {kReversed, 0.5, kReversed, 2.4};
-        break;
-    case Band::Open:
-        r = {kReversed, 1.0, kReversed, 0.8 * supply};
-        break;
-    case Band::Closed:
-        r = {0.8 * supply, kVoltsLimit, 1.0, kVoltsLimit};
-        break;
-    case Band::Turns:
+    switch (board::fit(point.band, value.volts, supply)) {
+    case board::Fit::Good:
+        return Verdict::Expected;
+    case board::Fit::Grey:
+        return Verdict::Undefined;
+    case board::Fit::Out:
         break;
     }
-    // The upper ends of High and the outputs are inclusive: 5.5 V is still a 1.
-    const bool inclusive_top =
-        point.band == Band::High || point.band == Band::OutputHigh || point.band == Band::Low;
-    // Edges such as 0.8 x 12 V are meant exactly, whatever the rounding of the product.
-    constexpr double e = 1e-9;
-    const bool good =
-        v >= r.good_low - e && (inclusive_top ? v <= r.good_high + e : v < r.good_high - e);
-    if (good)
-        return Verdict::Expected;
-    if (v >= r.grey_low - e && v < r.grey_high - e)
-        return Verdict::Undefined;
     return Verdict::Wrong;
 }
 
 std::optional<std::string> refuse(int step, std::string_view id, const Value& value) {
-    if (step < 0 || step > 15)
-        return "there is no step " + std::to_string(step) + " (steps are 0 to 15)";
+    if (!is_step(step))
+        return "there is no step " + std::to_string(step) + " (steps are " +
+               std::to_string(kFirstStep) + " to " + std::to_string(kLastStep) + ")";
     const Point* p = find_point(step, id);
-    if (!p)
-        return "step " + std::to_string(step) + " has no point \"" + std::string(id) + "\"";
+    if (!p) {
+        const board::Node* n = board::node(id);
+        if (!n)
+            return "step " + std::to_string(step) + " has no point \"" + std::string(id) + "\"";
+        return board::decided(step, *n).why_not;
+    }
     if (value.kind != Value::Kind::Volts)
         return std::nullopt;
-    if (p->band == Band::Turns)
+    if (board::yes_no(p->band))
         return std::string(id) + " is a yes/no check: \"ok\" or \"bad\", not volts";
     if (!std::isfinite(value.volts) || std::fabs(value.volts) > kVoltsLimit)
         return "a reading of " + volts(value.volts, 2) + " V is outside ±100 V";
     return std::nullopt;
 }
 
-std::string volts(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    std::string s(buf);
-    for (char& c : s)
-        if (c == '.')
-            c = ',';
-    return s;
-}
-
 std::string expected_text(const Point& point, double supply) {
-    switch (point.band) {
-    case Band::High:
-        return "≥ 2,4 В";
-    case Band::Low:
-        return "≤ 0,8 В";
-    case Band::OutputHigh:
-        return "2,4…5,5 В";
-    case Band::OutputLow:
-        return "< 0,5 В";
-    case Band::Open:
-        return "< 1 В";
-    case Band::Closed:
-        return "≥ " + volts(0.8 * supply) + " В (0,8 × " + volts(supply) + " В)";
-    case Band::Turns:
-        return "вращается";
-    }
-    return {};
+    return board::expected_text(point.band, supply);
 }
 
 std::string value_text(const Value& value) {
@@ -230,6 +127,13 @@ std::string hint(const Point& point) {
         return "транзистор открыт: почти 0 В";
     case Band::Closed:
         return "транзистор закрыт: почти напряжение питания";
+    case Band::Logic5V:
+        return "питание ТМ5: ножка 4 (+5 В) — земля";
+    case Band::Supply:
+        return "питание транзисторов и моторов: напряжение сеанса ± 5 %";
+    case Band::Continuity:
+        return "питание выключено, кабель вставлен: прозвонка земли ПК (контакты 18–25) с "
+               "землей платы; введите «как ожидалось» или «не так»";
     case Band::Turns:
         return "ротор поворачивается в обе стороны; если мотор только гудит, "
                "попробуйте --jog-tick 5";

@@ -2,7 +2,7 @@
 
 // What the meter should show at each step's measuring points, and the verdict on a reading.
 
-#include "board/nets.h"
+#include "board/points.h"
 
 #include <optional>
 #include <string>
@@ -11,19 +11,10 @@
 
 namespace qor::diagnosis {
 
-constexpr double kDefaultSupply = 12.0; // the drivers' supply, volts
-constexpr double kVoltsLimit = 100.0;   // no reading on this board is larger
-
-// The range a reading should fall in.
-enum class Band {
-    High,       // a logic 1 on a line: >= 2.4 V (0.8..2.4 undefined)
-    Low,        // a logic 0 on a line: <= 0.8 V
-    OutputHigh, // a latch output holding 1: 2.4..5.5 V
-    OutputLow,  // a latch output holding 0: < 0.5 V
-    Open,       // a transistor open: emitter-collector < 1 V
-    Closed,     // a transistor closed: emitter-collector >= 0.8 x supply
-    Turns,      // the motor turns (a yes/no check)
-};
+using board::Band;
+using board::kDefaultSupply;
+using board::kVoltsLimit;
+using board::volts;
 
 // A measuring point of one step.
 struct Point {
@@ -54,16 +45,21 @@ enum class Verdict {
     Wrong,
 };
 
-// The points step 0..15 asks for, in the order its text names them; empty outside 0..15.
+// The points a step asks for, in the order its text names them; empty outside the steps.
 const std::vector<Point>& step_points(int step);
-// nullptr when the step has no such point.
+// The other points a reading may be taken at during a step: those whose good-board reading the
+// step's bytes decide, with the band a good board shows there.
+const std::vector<Point>& other_points(int step);
+// A point of the step's own or one of its others; nullptr when the step has no such point.
 const Point* find_point(int step, std::string_view id);
 
 Verdict judge(const Point& point, const Value& value, double supply = kDefaultSupply);
-// Why a reading cannot be taken at a point ("M:X+ takes ok or bad"), or nullopt when it can.
+// The one check every reading passes, typed or read from a file: why it cannot be taken at a
+// point ("M:X+ takes ok or bad", a point the step does not decide, not a finite number within
+// ±100 V), or nullopt when it can.
 std::optional<std::string> refuse(int step, std::string_view id, const Value& value);
 
-// "≥ 2,4 В", "2,4…5,5 В", "≥ 9,6 В (0,8 × 12,0 В)", "вращается".
+// "2,4…5,5 В", "≥ 9,6 В (0,8 × 12,0 В)", "вращается": from the point's band.
 std::string expected_text(const Point& point, double supply = kDefaultSupply);
 // "4,90 В", "как ожидалось", "не так".
 std::string value_text(const Value& value);
@@ -71,7 +67,5 @@ std::string value_text(const Value& value);
 std::string hint(const Point& point);
 // "как ожидалось", "не определено", "не так", "не измерено".
 std::string verdict_text(Verdict verdict);
-// Volts with a decimal comma and the given decimals: "11,6".
-std::string volts(double v, int decimals = 1);
 
 } // namespace qor::diagnosis

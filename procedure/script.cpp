@@ -172,31 +172,7 @@ QString picture_name(int n) {
 }
 
 std::vector<std::uint8_t> port_writes(int n) {
-    switch (n) {
-    case 0:
-    case 9:
-        return {0};
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-        // A single 1 on data line n-1.
-        return {static_cast<std::uint8_t>(1 << (n - 1))};
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-        // Open all three latches on the nibble, then close them so they hold it.
-        return {static_cast<std::uint8_t>(kAllEnables | (1 << (n - 10))), 0};
-    case 14:
-        return {kAllEnables, 0};
-    default:
-        return {};
-    }
+    return board::step_writes(n);
 }
 
 bool jog_shown(int n) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board/steps.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,9 +11,6 @@
 
 namespace qor {
 
-constexpr int kFirstStep = 0;
-constexpr int kLastStep = 15;
-constexpr int kJogStep = 15;
 constexpr int kTableSteps = 41;
 constexpr int kLinesPerStep = 12;
 

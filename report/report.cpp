@@ -26,9 +26,10 @@ QString q(const std::string& s) {
     return QString::fromStdString(s).toHtmlEscaped();
 }
 
-const QColor kWrong(0xd0, 0x10, 0x10);
-const QColor kGrey(0xe0, 0x80, 0x00);
-const QColor kGood(0x10, 0x90, 0x30);
+// The marks' colours are the board window's.
+const QColor& kWrong = board::kNotAsExpected;
+const QColor& kGrey = board::kUndefined;
+const QColor& kGood = board::kAsExpected;
 
 QColor colour_of(Verdict v) {
     switch (v) {
@@ -91,11 +92,12 @@ QString report_html(const Session& s, const Diagnosis& d, const QDateTime& made,
                         "body { font-family: 'DejaVu Sans', sans-serif; }"
                         "td, th { padding: 2px 6px; vertical-align: top; }"
                         "th { background: #e8e8e8; text-align: left; }"
-                        ".wrong { color: #d01010; font-weight: bold; }"
-                        ".grey { color: #c06000; font-weight: bold; }"
-                        ".good { color: #109030; }"
+                        ".wrong { color: %1; font-weight: bold; }"
+                        ".grey { color: %2; font-weight: bold; }"
+                        ".good { color: %3; }"
                         ".why { color: #404040; }"
-                        "</style></head><body>");
+                        "</style></head><body>")
+             .arg(kWrong.name(), kGrey.name(), kGood.name());
     h += QStringLiteral("<h2>Отчет о проверке контроллера QOR-cnc</h2>");
     h += QStringLiteral("<table>");
     const auto row = [&h](const QString& k, const QString& v) {
@@ -123,10 +125,17 @@ QString report_html(const Session& s, const Diagnosis& d, const QDateTime& made,
              .arg(board_width);
 
     QList<int> unmeasured;
-    for (int step = 1; step <= 15; ++step) {
-        bool any = false;
+    for (int step = kFirstStep; step <= kLastStep; ++step) {
+        // The step's own points, then any other point read at it.
+        std::vector<const Point*> rows;
         for (const Point& p : diagnosis::step_points(step))
-            any = any || d.find(step, p.id());
+            rows.push_back(&p);
+        for (const Point& p : diagnosis::other_points(step))
+            if (d.find(step, p.id()))
+                rows.push_back(&p);
+        bool any = false;
+        for (const Point* p : rows)
+            any = any || d.find(step, p->id());
         if (!any) {
             unmeasured << step;
             continue;
@@ -135,7 +144,8 @@ QString report_html(const Session& s, const Diagnosis& d, const QDateTime& made,
                             "<tr><th>Точка</th><th>Где</th><th>Ожидается</th><th>Показание</th>"
                             "<th>Вердикт</th></tr>")
                  .arg(step);
-        for (const Point& p : diagnosis::step_points(step)) {
+        for (const Point* point : rows) {
+            const Point& p = *point;
             const Finding* f = d.find(step, p.id());
             const Verdict v = f ? f->verdict : Verdict::NotMeasured;
             const QString cls = v == Verdict::Expected    ? QStringLiteral("good")

@@ -22,18 +22,18 @@ cat > "$dir/right.json" <<'JSON'
 {"format": "test-qor-cnc-session/1",
  "readings": [{"step": 1, "point": "LPT:2", "value": 4.9}, {"step": 15, "point": "M:X+", "value": "ok"}]}
 JSON
-printf '{"format": "test-qor-cnc-session/1", "readings": [{"step": 3, "point": "LPT:9", "value": 1}]}' \
+printf '{"format": "test-qor-cnc-session/1", "readings": [{"step": 3, "point": "TM5.1:9", "value": 1}]}' \
   > "$dir/bad.json"
 
 out=$(run --report "$dir/wrong.json" -o "$dir/r.pdf" 2>"$dir/err"); code=$?
 [ $code = 1 ] || fail "a wrong reading ends with 1, not $code: $(cat "$dir/err")"
-expected='step 3 LPT:4: 0,02 В (expected ≥ 2,4 В): suspects port, cable:D2, LPT:4
+expected='step 3 LPT:4: 0,02 В (expected 2,4…5,5 В): suspects port, cable:D2, LPT:4
 step 11 VT6:EC: 11,90 В (expected < 1 В): suspects R:VT6, VT6
 3 из 5 проверок как ожидалось'
 [ "$out" = "$expected" ] || fail "printed:
 $out"
 text=$(pdftotext -layout "$dir/r.pdf" -) || fail "pdftotext cannot read the PDF"
-for row in 'LPT:4 +LPT, контакт 4 \(bit 2\) +≥ 2,4 В +0,02 В +не так' \
+for row in 'LPT:4 +LPT, контакт 4 \(bit 2\) +2,4…5,5 В +0,02 В +не так' \
            'VT6:EC +VT6 \(ось У\).*< *1 *В +11,90 В +не так' \
            'TM5.2:13 .*2,4…5,5 В +4,20 В +как ожидалось' \
            'M:X\+ +мотор X вращается вперед.*вращается +как ожидалось +как ожидалось' \
@@ -47,7 +47,7 @@ done
 
 run --report "$dir/wrong.json" -o "$dir/r.html" >/dev/null 2>&1; code=$?
 [ $code = 1 ] || fail "HTML: exit $code"
-for row in '<td>LPT:4</td><td>LPT, контакт 4 \(bit 2\)</td><td>≥ 2,4 В</td><td>0,02 В</td><td class="wrong">не так</td>' \
+for row in '<td>LPT:4</td><td>LPT, контакт 4 \(bit 2\)</td><td>2,4…5,5 В</td><td>0,02 В</td><td class="wrong">не так</td>' \
            '<b>cable:D2</b> — провод линии D2' 'data:image/png;base64,' ; do
   grep -Eq "$row" "$dir/r.html" || fail "the HTML has no /$row/"
 done
@@ -59,7 +59,7 @@ out=$(run --report "$dir/right.json" -o "$dir/ok.pdf" 2>/dev/null); code=$?
 cp "$dir/r.pdf" "$dir/keep.pdf"
 err=$(run --report "$dir/bad.json" -o "$dir/r.pdf" 2>&1 >/dev/null); code=$?
 [ $code = 2 ] || fail "a bad file ends with 2, not $code"
-[ "$err" = "test-qor-cnc: $dir/bad.json: reading 1: step 3 has no point \"LPT:9\"" ] || fail "said: $err"
+[ "$err" = "test-qor-cnc: $dir/bad.json: reading 1: TM5.1:9 at step 3 holds what an earlier step wrote: measure it at steps 10 to 14" ] || fail "said: $err"
 cmp -s "$dir/r.pdf" "$dir/keep.pdf" || fail "a bad session replaced the old report"
 
 run --report "$dir/missing.json" -o "$dir/m.pdf" >/dev/null 2>&1; code=$?

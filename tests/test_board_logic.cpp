@@ -1,5 +1,6 @@
 #include "board/boards.h"
 #include "board/logic.h"
+#include "board/points.h"
 
 #include <QtTest>
 
@@ -99,21 +100,22 @@ void TestBoardLogic::state() {
     QCOMPARE(b.lines(), bytes.isEmpty() ? 0 : bytes.last());
 }
 
+// What a good board reads at each point in a state, as the live view writes it beside the point.
 void TestBoardLogic::readings_data() {
     QTest::addColumn<Bytes>("bytes");
-    QTest::addColumn<QStringList>("expected"); // "probe axis index=text"
+    QTest::addColumn<QStringList>("expected"); // "point=text"
     QTest::newRow("step 10 held") << Bytes{0x71, 0}
-                                  << QStringList{"line X 0=0 В",     "line X 4=0 В",
-                                                 "input Y 0=0 В",    "enable Z 0=0 В",
-                                                 "output X 0=3…5 В", "output Z 1=< 0,5 В",
-                                                 "lead Y 0=< 1 В",   "lead Y 1=12 В",
-                                                 "resistor X 0=0 В", "kt972 X 0=12 В"};
-    QTest::newRow("step 8") << Bytes{0x80} << QStringList{"line X 7=≈ +5 В",     "line X 0=0 В",
-                                                          "output X 0=< 0,5 В",  "lead Z 3=12 В",
-                                                          "resistor X 0=≈ +5 В", "kt972 X 0=< 1 В"};
+                                  << QStringList{"LPT:2=≤ 0,8 В",      "LPT:6=≤ 0,8 В",
+                                                 "TM5.2:1=≤ 0,8 В",    "TM5.3:3=≤ 0,8 В",
+                                                 "TM5.1:14=2,4…5,5 В", "TM5.3:13=< 0,5 В",
+                                                 "VT5:EC=< 1 В",       "VT6:EC=≥ 9,6 В",
+                                                 "KT972:B=≤ 0,8 В",    "KT972:EC=≥ 9,6 В"};
+    QTest::newRow("step 8") << Bytes{0x80} << QStringList{"LPT:9=2,4…5,5 В",   "LPT:2=≤ 0,8 В",
+                                                          "TM5.1:14=< 0,5 В",  "VT12:EC=≥ 9,6 В",
+                                                          "KT972:B=2,4…5,5 В", "KT972:EC=< 1 В"};
     QTest::newRow("step 11, latches open")
-        << Bytes{0x72} << QStringList{"line X 1=≈ +5 В",   "input Z 1=≈ +5 В", "input Z 0=0 В",
-                                      "enable X 0=≈ +5 В", "output Y 1=3…5 В", "lead X 1=< 1 В"};
+        << Bytes{0x72} << QStringList{"LPT:3=2,4…5,5 В",    "TM5.3:2=2,4…5,5 В",  "TM5.3:1=≤ 0,8 В",
+                                      "TM5.1:12=2,4…5,5 В", "TM5.2:13=2,4…5,5 В", "VT2:EC=< 1 В"};
 }
 
 void TestBoardLogic::readings() {
@@ -122,19 +124,17 @@ void TestBoardLogic::readings() {
     BoardLogic b;
     for (int byte : bytes)
         b.feed(byte);
-    QStringList got;
-    for (const Reading& r : board::readings(b)) {
-        static const char* const probes[] = {"line", "input",    "enable", "output",
-                                             "lead", "resistor", "kt972"};
-        static const char* const axes[] = {"X", "Y", "Z"};
-        got << QString("%1 %2 %3=%4")
-                   .arg(probes[int(r.probe)], axes[int(r.axis)])
-                   .arg(r.index)
-                   .arg(QString::fromStdString(r.text));
+    for (const QString& e : expected) {
+        const QStringList kv = e.split('=');
+        const Node* n = node(kv[0].toStdString());
+        QVERIFY2(n, qPrintable(kv[0]));
+        const std::optional<Band> band = band_now(b, *n);
+        QVERIFY2(band, qPrintable(kv[0]));
+        QCOMPARE(QString::fromStdString(expected_short(*band)), kv[1]);
     }
-    QCOMPARE(got.size(), 8 + 3 * (4 + 1 + 4 + 4) + 2);
-    for (const QString& e : expected)
-        QVERIFY2(got.contains(e), qPrintable(e));
+    // No byte changes the motors, the supplies or the ground.
+    for (const char* id : {"M:X+", "+5V", "+12V", "GND"})
+        QVERIFY(!band_now(b, *node(id)));
 }
 
 // Each address has a board of its own; the last written is the one a view shows, and an

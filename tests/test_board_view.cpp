@@ -244,7 +244,7 @@ bool lit(const QColor& c) {
 }
 
 QPoint ring_of(const char* id) {
-    return board::node_point(*board::node(id)) + QPoint(7, 0);
+    return board::at(*board::node(id)) + QPoint(7, 0);
 }
 
 void TestBoardView::readings_typed_give_verdicts_data() {
@@ -259,7 +259,7 @@ void TestBoardView::readings_typed_give_verdicts_data() {
     QTest::newRow("a 0") << "0,05"
                          << "не так" << board::kNotAsExpected << "track:TM5.2:1";
     QTest::newRow("between") << "1.5"
-                             << "не определено" << board::kNotAsExpected << "track:TM5.2:1";
+                             << "не определено" << board::kUndefined << "track:TM5.2:1";
 }
 
 // Step 1 asks for data line 0 at the connector and at the three latches. The connector pin is
@@ -345,7 +345,7 @@ void TestBoardView::point_clicked_lights_its_path() {
     w.form.BoardAction->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&w.view));
     QCOMPARE(w.view.step(), 10);
-    const QPoint vt5 = board::node_point(*board::node("VT5:EC"));
+    const QPoint vt5 = board::at(*board::node("VT5:EC"));
     QTest::mouseClick(w.view.canvas(), Qt::LeftButton, {}, vt5 + QPoint(3, -2));
     QCOMPARE(w.view.check_list()->item(w.view.selected_row(), 0)->toolTip().left(6),
              QStringLiteral("VT5:EC"));
@@ -369,7 +369,8 @@ void TestBoardView::summary_after_the_last_step() {
     Pair w;
     w.form.BoardAction->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&w.view));
-    QCOMPARE(w.view.check_list()->rowCount(), 0);
+    // Step 0: the supplies and the ground.
+    QCOMPARE(w.view.check_list()->rowCount(), 3);
     w.form.Button2Click();
     QTest::keyClicks(w.view.entry(0), QStringLiteral("0"));
     while (w.form.procedure().step_no() < 15)

@@ -74,7 +74,7 @@ private slots:
 void TestDiagnosis::points_data() {
     QTest::addColumn<int>("step");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("intro") << 0 << QStringList{};
+    QTest::newRow("supplies and ground") << 0 << QStringList{"+5V", "+12V", "GND"};
     QTest::newRow("bit 0") << 1 << QStringList{"LPT:2", "TM5.1:1", "TM5.2:1", "TM5.3:1"};
     QTest::newRow("bit 3") << 4 << QStringList{"LPT:5", "TM5.1:6", "TM5.2:6", "TM5.3:6"};
     QTest::newRow("enable X") << 5 << QStringList{"LPT:6", "TM5.1:3", "TM5.1:12"};
@@ -112,8 +112,18 @@ void TestDiagnosis::names() {
     QCOMPARE(find_point(8, "KT972:B")->band, Band::High);
     QCOMPARE(find_point(9, "KT972:B")->band, Band::Low);
     QCOMPARE(QString::fromStdString(expected_text(*find_point(9, "KT972:EC"), 11.6)),
-             QStringLiteral("≥ 9,3 В (0,8 × 11,6 В)"));
-    QVERIFY(find_point(3, "LPT:2") == nullptr);
+             QStringLiteral("≥ 9,28 В (0,8 × 11,6 В)"));
+    // A point the step does not ask for but decides is judged by what a good board shows there.
+    QVERIFY(find_point(3, "LPT:2"));
+    QCOMPARE(find_point(3, "LPT:2")->band, Band::Low);
+    QCOMPARE(find_point(3, "LPT:4")->band, Band::High);
+    QCOMPARE(find_point(12, "VT7:EC")->band, Band::Open);
+    QCOMPARE(find_point(12, "VT8:EC")->band, Band::Closed);
+    QCOMPARE(find_point(12, "TM5.2:13")->band, Band::OutputLow);
+    QCOMPARE(find_point(8, "KT972:EC")->band, Band::Open);
+    QCOMPARE(find_point(2, "KT972:EC")->band, Band::Closed);
+    QVERIFY(find_point(3, "TM5.1:14") == nullptr);
+    QVERIFY(find_point(15, "LPT:2") == nullptr);
 }
 
 void TestDiagnosis::path() {
@@ -191,8 +201,16 @@ void TestDiagnosis::refusals_data() {
     QTest::newRow("fine negative") << 3 << "LPT:4" << -100.0 << "";
     QTest::newRow("no such step") << 16 << "LPT:4" << 4.9
                                   << "there is no step 16 (steps are 0 to 15)";
-    QTest::newRow("point of another step")
-        << 3 << "LPT:2" << 4.9 << "step 3 has no point \"LPT:2\"";
+    QTest::newRow("a line the step decides") << 3 << "LPT:2" << 0.1 << "";
+    QTest::newRow("a latch output the step does not decide")
+        << 3 << "TM5.1:14" << 0.1
+        << "TM5.1:14 at step 3 holds what an earlier step wrote: measure it at steps 10 to 14";
+    QTest::newRow("a line while the jog runs")
+        << 15 << "LPT:2" << 0.1 << "step 15 writes no byte: the jog decides what LPT:2 reads";
+    QTest::newRow("a motor before the jog")
+        << 3 << "M:X+" << qQNaN() << "M:X+ is checked with the jog buttons, at step 15";
+    QTest::newRow("the supply after step 0") << 4 << "+5V" << 5.0 << "+5V is measured at step 0";
+    QTest::newRow("not a number") << 0 << "+5V" << qQNaN() << "";
     QTest::newRow("unknown point") << 3 << "LPT:4 " << 4.9 << "step 3 has no point \"LPT:4 \"";
     QTest::newRow("too large") << 14 << "VT1:EC" << 100.5
                                << "a reading of 100,50 V is outside ±100 V";
@@ -336,8 +354,8 @@ void TestDiagnosis::culprits() {
 
 void TestDiagnosis::summary() {
     const Diagnosis d = diagnose(session_of(
-        "1 LPT:2 4.9; 3 LPT:4 0; 3 TM5.1:5 0; 15 M:Z- ok; 16 LPT:2 4.9; 2 LPT:2 4.9", ""));
-    // The readings of points no step has are left out.
+        "1 LPT:2 4.9; 3 LPT:4 0; 3 TM5.1:5 0; 15 M:Z- ok; 16 LPT:2 4.9; 2 TM5.1:14 4.9", ""));
+    // The readings of points the step neither has nor decides are left out.
     QCOMPARE(d.total(), 4);
     QCOMPARE(d.expected, 2);
     QCOMPARE(QString::fromStdString(d.summary()), QStringLiteral("2 из 4 проверок как ожидалось"));

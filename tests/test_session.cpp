@@ -138,9 +138,10 @@ void TestSession::bad_files_data() {
                                  << "reading 1: \"step\" must be a whole number";
     QTest::newRow("unknown point") << kHead + R"([{"step": 3, "point": "LPT:18", "value": 0}]})"
                                    << "reading 1: step 3 has no point \"LPT:18\"";
-    QTest::newRow("point of another step")
-        << kHead + R"([{"step": 10, "point": "VT6:EC", "value": 0.2}]})"
-        << "reading 1: step 10 has no point \"VT6:EC\"";
+    QTest::newRow("point the step does not decide")
+        << kHead + R"([{"step": 3, "point": "VT6:EC", "value": 0.2}]})"
+        << "reading 1: VT6:EC at step 3 holds what an earlier step wrote: measure it at steps 10 "
+           "to 14";
     QTest::newRow("out of range") << kHead + R"([{"step": 14, "point": "VT1:EC", "value": 230}]})"
                                   << "reading 1: a reading of 230,00 V is outside ±100 V";
     QTest::newRow("volts for a motor")

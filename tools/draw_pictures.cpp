@@ -4,6 +4,7 @@
 #include "board/bmp8.h"
 #include "board/contact_sheet.h"
 #include "board/step_picture.h"
+#include "board/steps.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     }
     const QString dir = args.value(0, QStringLiteral("img"));
     QDir().mkpath(dir);
-    for (int step = 0; step < 16; ++step) {
+    for (int step = qor::kFirstStep; step <= qor::kLastStep; ++step) {
         // A caption cut at the picture's edge loses what it was there to say.
         if (const QStringList cut = qor::board::caption_overflow(step); !cut.isEmpty()) {
             std::fprintf(stderr, "draw-pictures: the caption of step %d does not fit: %s\n", step,

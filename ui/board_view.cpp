@@ -47,6 +47,7 @@ QColor verdict_colour(diagnosis::Verdict v) {
     case diagnosis::Verdict::Expected:
         return board::kAsExpected;
     case diagnosis::Verdict::Undefined:
+        return board::kUndefined;
     case diagnosis::Verdict::Wrong:
         return board::kNotAsExpected;
     case diagnosis::Verdict::NotMeasured:
@@ -308,7 +309,7 @@ void BoardView::build_check_list() {
         list_->setItem(row, kVerdictColumn, new QTableWidgetItem);
         auto* entry = new QLineEdit;
         // A yes/no check takes no volts, only the quick buttons.
-        entry->setEnabled(point.band != diagnosis::Band::Turns);
+        entry->setEnabled(!board::yes_no(point.band));
         if (const diagnosis::Entry* e = session_.find(step_, point.id());
             e && e->value.kind == diagnosis::Value::Kind::Volts)
             entry->setText(qs(diagnosis::volts(e->value.volts, 2)));
@@ -421,7 +422,7 @@ void BoardView::show_verdicts() {
             continue;
         item->setText(qs(diagnosis::verdict_text(v)));
         item->setForeground(verdict_colour(v));
-        overlay_.rings.push_back({board::node_point(*point.node), verdict_colour(v)});
+        overlay_.rings.push_back({board::at(*point.node), verdict_colour(v)});
     }
     // The verdicts are read whole; the point's name wraps instead.
     list_->resizeColumnToContents(kVerdictColumn);
@@ -446,7 +447,7 @@ void BoardView::show_verdicts() {
     }
     // After the last step, the whole session: every reading not as expected, with its
     // first suspects.
-    if (step_ == 15 && why.isEmpty()) {
+    if (step_ == kLastStep && why.isEmpty()) {
         for (const diagnosis::Finding& f : diagnosis_.findings) {
             if (f.suspects.empty())
                 continue;
@@ -463,7 +464,7 @@ void BoardView::show_verdicts() {
         suspects_->setPlainText(why.join('\n'));
     summary_->setText(diagnosis_.total() == 0
                           ? QStringLiteral("Показаний пока нет")
-                          : (step_ == 15 ? QStringLiteral("Итог: %1") : QStringLiteral("%1"))
+                          : (step_ == kLastStep ? QStringLiteral("Итог: %1") : QStringLiteral("%1"))
                                 .arg(qs(diagnosis_.summary())));
 }
 
@@ -472,7 +473,7 @@ void BoardView::canvas_clicked(QPoint at) {
     int best = -1;
     int best_distance = kPickRadius * kPickRadius + 1;
     for (int row = 0; row < int(points.size()); ++row) {
-        const QPoint d = board::node_point(*points[std::size_t(row)].node) - at;
+        const QPoint d = board::at(*points[std::size_t(row)].node) - at;
         const int distance = d.x() * d.x() + d.y() * d.y();
         if (distance < best_distance) {
             best = row;

@@ -1,0 +1,87 @@
+#pragma once
+
+// The one table of measuring points: every point of the board (board::nodes()), the steps
+// that ask for it and the band its reading should fall in, and what a good board shows at a
+// point in any state. The check list, the live view, the fault finder, the marked board and
+// the report all read it. Plain C++.
+
+#include "board/logic.h"
+#include "board/nets.h"
+#include "board/steps.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qor::board {
+
+constexpr double kDefaultSupply = 12.0; // the drivers' supply, volts
+constexpr double kVoltsLimit = 100.0;   // no reading on this board is larger
+// Readings this far below zero are not a low line but the probes the wrong way round.
+constexpr double kReversed = -0.5;
+
+// The range a reading should fall in.
+enum class Band {
+    High,       // a logic 1 on a line: 2.4..5.5 V (0.8..2.4 undefined)
+    Low,        // a logic 0 on a line: <= 0.8 V (0.8..2.4 undefined)
+    OutputHigh, // a latch output holding 1: 2.4..5.5 V (0.5..2.4 undefined)
+    OutputLow,  // a latch output holding 0: < 0.5 V (0.5..2.4 undefined)
+    Open,       // a transistor open: emitter-collector < 1 V (1 V..0.8 x supply undefined)
+    Closed,     // a transistor closed: emitter-collector >= 0.8 x supply (1 V.. undefined)
+    Logic5V,    // the latches' supply: 4.75..5.25 V
+    Supply,     // the drivers' supply: within 5 % of the session's supply
+    Continuity, // a yes/no continuity check: under 2 Ω
+    Turns,      // the motor turns (a yes/no check)
+};
+
+// The edges of a band, in volts. As expected from low to high (high included where
+// high_included); undefined from grey_low to grey_high outside that; wrong elsewhere.
+struct BandEdges {
+    double low;
+    double high;
+    bool high_included;
+    double grey_low;
+    double grey_high;
+};
+
+// nullopt for the yes/no bands.
+std::optional<BandEdges> band_edges(Band band, double supply = kDefaultSupply);
+bool yes_no(Band band);
+
+// Where volts fall against a band. A reading below kReversed is always Out.
+enum class Fit { Good, Grey, Out };
+Fit fit(Band band, double volts, double supply = kDefaultSupply);
+
+// "2,4…5,5 В", "≥ 9,6 В (0,8 × 12,0 В)", "вращается": the check list's text for a band.
+std::string expected_text(Band band, double supply = kDefaultSupply);
+// The same without the working, short enough to stand beside a point on the drawing.
+std::string expected_short(Band band, double supply = kDefaultSupply);
+// Volts with a decimal comma and the given decimals: "11,6".
+std::string volts(double v, int decimals = 1);
+
+// The points a step asks for, in the order its text names them, each with its band.
+struct Ask {
+    const Node* point;
+    Band band;
+};
+const std::vector<Ask>& step_asks(int step);
+
+// The band a good board's reading at a point falls in, in this state. nullopt for the motors,
+// the supplies and the ground, which no byte changes.
+std::optional<Band> band_now(const BoardLogic& board, const Node& point);
+// A good board after the steps from the first up to this one, their bytes written in order.
+BoardLogic board_at(int step);
+
+// A point the step does not ask for but whose good-board reading the step's own bytes decide
+// (the data lines, the latch inputs and enables and the spindle stage at every step that
+// writes a byte; the latch outputs and drivers where the step opens their latch), with the
+// band a good board shows there; or why a reading there cannot be judged.
+struct Decided {
+    std::optional<Band> band;
+    std::string why_not; // empty when band is set
+};
+Decided decided(int step, const Node& point);
+
+} // namespace qor::board
