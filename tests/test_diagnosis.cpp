@@ -312,6 +312,14 @@ void TestDiagnosis::culprits_data() {
     QTest::newRow("humming motor")
         << QString::fromLatin1(kXRight) + "15 M:X+ bad; 15 M:X- bad"
         << "" << 15 << "M:X-" << Verdict::Wrong << QStringList{"jog-tick", "phases:X", "motor:X"};
+    QTest::newRow("low logic supply") << "0 +5V 4.3"
+                                      << "" << 0 << "+5V" << Verdict::Wrong << QStringList{"+5V"};
+    QTest::newRow("low driver supply")
+        << "0 +12V 9"
+        << "" << 0 << "+12V" << Verdict::Wrong << QStringList{"+12V"};
+    QTest::newRow("no ground between PC and board")
+        << "0 GND bad"
+        << "" << 0 << "GND" << Verdict::Wrong << QStringList{"GND"};
     QTest::newRow("motor behind a transistor that did not open")
         << "12 TM5.1:9 4.0; 12 VT3:EC 11.8; 15 M:X+ bad"
         << "" << 15 << "M:X+" << Verdict::Wrong << QStringList{"R:VT3", "VT3"};
