@@ -88,21 +88,21 @@ std::optional<BandEdges> band_edges(Band band, double supply) {
     switch (band) {
     case Band::High:
         // More than a TTL level on a logic line is a short to a supply, not a 1.
-        return BandEdges{2.4, 5.5, true, 0.8, 2.4};
+        return BandEdges{2.4, 5.5, true, 0.8, 5.5};
     case Band::Low:
-        return BandEdges{kReversed, 0.8, true, 0.8, 2.4};
+        return BandEdges{kReversed, 0.8, true, kReversed, 2.4};
     case Band::OutputHigh:
-        return BandEdges{2.4, 5.5, true, 0.5, 2.4};
+        return BandEdges{2.4, 5.5, true, 0.5, 5.5};
     case Band::OutputLow:
-        return BandEdges{kReversed, 0.5, false, 0.5, 2.4};
+        return BandEdges{kReversed, 0.5, false, kReversed, 2.4};
     case Band::Open:
-        return BandEdges{kReversed, 1.0, false, 1.0, 0.8 * supply};
+        return BandEdges{kReversed, 1.0, false, kReversed, 0.8 * supply};
     case Band::Closed:
-        return BandEdges{0.8 * supply, kVoltsLimit, false, 1.0, 0.8 * supply};
+        return BandEdges{0.8 * supply, kVoltsLimit, false, 1.0, kVoltsLimit};
     case Band::Logic5V:
-        return BandEdges{4.75, 5.25, true, 4.75, 4.75};
+        return BandEdges{4.75, 5.25, true, 4.75, 5.25};
     case Band::Supply:
-        return BandEdges{0.95 * supply, 1.05 * supply, true, supply, supply};
+        return BandEdges{0.95 * supply, 1.05 * supply, true, 0.95 * supply, 1.05 * supply};
     case Band::Continuity:
     case Band::Turns:
         break;
@@ -112,13 +112,17 @@ std::optional<BandEdges> band_edges(Band band, double supply) {
 
 Fit fit(Band band, double v, double supply) {
     const std::optional<BandEdges> r = band_edges(band, supply);
-    if (!r || !std::isfinite(v) || v < kReversed)
+    if (!r || !std::isfinite(v))
         return Fit::Out;
     // Edges such as 0.8 x 12 V are meant exactly, whatever the rounding of the product.
     constexpr double e = 1e-9;
-    if (v >= r->low - e && (r->high_included ? v <= r->high + e : v < r->high - e))
+    const bool under_top = r->high_included ? v <= r->high + e : v < r->high - e;
+    if (v >= r->low - e && under_top)
         return Fit::Good;
-    if (v >= r->grey_low - e && v < r->grey_high - e)
+    if (v >= r->grey_below - e && v < r->low - e)
+        return Fit::Grey;
+    // Just over the top: an included top is already good, an excluded one starts the grey.
+    if (!under_top && v < r->grey_above - e)
         return Fit::Grey;
     return Fit::Out;
 }

@@ -37,20 +37,21 @@ enum class Band {
 };
 
 // The edges of a band, in volts. As expected from low to high (high included where
-// high_included); undefined from grey_low to grey_high outside that; wrong elsewhere.
+// high_included); undefined from grey_below up to low and from high up to grey_above (an edge
+// equal to its neighbour: no undefined range on that side); wrong elsewhere.
 struct BandEdges {
     double low;
     double high;
     bool high_included;
-    double grey_low;
-    double grey_high;
+    double grey_below;
+    double grey_above;
 };
 
 // nullopt for the yes/no bands.
 std::optional<BandEdges> band_edges(Band band, double supply = kDefaultSupply);
 bool yes_no(Band band);
 
-// Where volts fall against a band. A reading below kReversed is always Out.
+// Where volts fall against a band. No band reaches below kReversed: such a reading is Out.
 enum class Fit { Good, Grey, Out };
 Fit fit(Band band, double volts, double supply = kDefaultSupply);
 
