@@ -100,6 +100,13 @@ void TestPoints::edges() {
     QFETCH(double, volts);
     QFETCH(Fit, fit);
     QCOMPARE(board::fit(band, volts, supply), fit);
+    // The undefined ranges lie outside the good one, and nothing reaches below reversed probes.
+    if (const std::optional<BandEdges> e = band_edges(band, supply)) {
+        QVERIFY(e->grey_below >= kReversed);
+        QVERIFY(e->grey_below <= e->low);
+        QVERIFY(e->low < e->high);
+        QVERIFY(e->high <= e->grey_above);
+    }
 }
 
 // The texts a person reads are made from the same edges the verdicts use.
