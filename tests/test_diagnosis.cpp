@@ -312,6 +312,12 @@ void TestDiagnosis::culprits_data() {
     QTest::newRow("humming motor")
         << QString::fromLatin1(kXRight) + "15 M:X+ bad; 15 M:X- bad"
         << "" << 15 << "M:X-" << Verdict::Wrong << QStringList{"jog-tick", "phases:X", "motor:X"};
+    QTest::newRow("both enable pins of one latch")
+        << "6 LPT:7 4.9; 6 TM5.2:3 0.1; 6 TM5.2:12 0.2"
+        << "" << 6 << "TM5.2:3" << Verdict::Wrong << QStringList{"LPT:7", "track:TM5.2:3"};
+    QTest::newRow("spindle base stuck at 1")
+        << "9 KT972:B 4.9"
+        << "" << 9 << "KT972:B" << Verdict::Wrong << QStringList{"port", "R:KT972"};
     QTest::newRow("low logic supply") << "0 +5V 4.3"
                                       << "" << 0 << "+5V" << Verdict::Wrong << QStringList{"+5V"};
     QTest::newRow("low driver supply")
