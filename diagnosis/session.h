@@ -22,7 +22,7 @@ struct Entry {
     Value value;
     std::string time; // when it was taken (ISO 8601), empty where unknown
     Source source = Source::Hand;
-    std::optional<double> ohms; // the resistance the meter showed for a yes/no check
+    std::optional<double> ohms = std::nullopt; // the resistance the meter showed for a yes/no check
 };
 
 struct Session {

@@ -177,8 +177,8 @@ void BenchSession::open(const std::string& path) {
     else if (keeper_)
         keeper_->begin();
     s.closed = false;
-    if (!kept && s.started.empty())
-        s.started = clock_();
+    if (!kept && keeper_ && s.started.empty())
+        s.started = clock_(); // its file is named by it
     take(std::move(s), false);
     on_disk_ = kept;
     // A file from elsewhere is kept as a session of its own from now on.

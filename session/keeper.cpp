@@ -255,59 +255,46 @@ void Keeper::Shared::run() {
         due = Clock::time_point::max();
         const long pass = flush_asked;
         const bool last = stop;
-        // Every session with something to write gets one try, oldest first; one let go with
-        // nothing left to write goes, and its lock with it.
-        for (std::size_t i = 0; i < targets.size();) {
-            const std::shared_ptr<Target> t = targets[i];
-            const bool current = i + 1 == targets.size();
-            if (t->pending) {
-                diagnosis::Session session = std::move(*t->pending);
-                t->pending.reset();
-                lock.unlock();
-                const std::string error = write(*t, session);
-                lock.lock();
-                if (!error.empty() && !t->pending) {
-                    t->pending = std::move(session); // tried again, unless something newer came
-                    if (!last)
-                        due = std::min(due, Clock::now() + kRetry);
-                }
-                if (current && targets.back() == t) {
-                    State next = state;
-                    next.ok = error.empty();
-                    next.error = error;
-                    next.path = t->path;
-                    if (error.empty())
-                        next.saved = now_iso();
-                    if (next.ok != state.ok || next.error != state.error ||
-                        next.path != state.path) {
-                        state = next;
-                        if (listener) {
-                            const auto tell = listener;
-                            lock.unlock();
-                            tell(next);
-                            lock.lock();
-                        }
-                    } else {
-                        state = next;
-                    }
-                }
-            }
-            if (i + 1 < targets.size() && !targets[i]->pending) {
-                targets.erase(targets.begin() + std::ptrdiff_t(i));
+        // Every session with something to write gets one try, oldest first. The list may
+        // change while a file is written; what was in it when the pass began is tried.
+        const std::vector<std::shared_ptr<Target>> now(targets.begin(), targets.end());
+        for (const std::shared_ptr<Target>& t : now) {
+            if (!t->pending)
                 continue;
+            diagnosis::Session session = std::move(*t->pending);
+            t->pending.reset();
+            lock.unlock();
+            const std::string error = write(*t, session);
+            lock.lock();
+            if (!error.empty() && !t->pending) {
+                t->pending = std::move(session); // tried again, unless something newer came
+                if (!last)
+                    due = std::min(due, Clock::now() + kRetry);
             }
-            ++i;
+            if (error.empty()) {
+                ++state.writes;
+                if (targets.back() == t)
+                    state.saved = now_iso();
+            }
+            if (targets.back() == t) {
+                const bool news =
+                    state.ok != error.empty() || state.error != error || state.path != t->path;
+                state.ok = error.empty();
+                state.error = error;
+                state.path = t->path;
+                if (news && listener)
+                    listener(state);
+            }
         }
+        // One let go with nothing left to write goes, and its lock with it.
+        const std::shared_ptr<Target> current = targets.back();
+        std::erase_if(
+            targets, [&](const std::shared_ptr<Target>& t) { return t != current && !t->pending; });
         if (targets.back()->path != state.path) {
             // A new session, not yet written: nothing of the last one's state holds for it.
-            state = State{true, targets.back()->path, {}, {}};
-            if (listener) {
-                const auto tell = listener;
-                const State now = state;
-                lock.unlock();
-                tell(now);
-                lock.lock();
-            }
+            state = State{true, targets.back()->path, {}, {}, state.writes};
+            if (listener)
+                listener(state);
         }
         flush_done = std::max(flush_done, pass);
         flushed.notify_all();

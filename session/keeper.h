@@ -34,6 +34,7 @@ public:
         std::string path;  // the session's file; empty until it has one
         std::string error; // the last write's failure; empty when it succeeded
         std::string saved; // when the file was last written whole (ISO 8601); empty: never
+        long writes = 0;   // files written whole so far, for every session
         bool operator==(const State&) const = default;
     };
 
@@ -71,7 +72,9 @@ public:
     void flush();
 
     State state() const;
-    // Told whenever the state changes, on the keeper's thread.
+    // Told whenever the state changes, on the keeper's thread and under its lock: the listener
+    // only passes the state on and never calls the keeper. Once on_state returns, the listener
+    // it replaced is not called again.
     void on_state(std::function<void(const State&)> listener);
 
 private:
