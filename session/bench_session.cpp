@@ -170,8 +170,14 @@ void BenchSession::keep_with(Keeper* keeper) {
 }
 
 void BenchSession::open(const std::string& path) {
-    diagnosis::Session s = load_session(QString::fromStdString(path));
     const bool kept = keeper_ && keeper_->holds(path);
+    if (kept) {
+        if (keeper_->is_current(path))
+            return; // open already, and newer here than on disk
+        // One of ours may still have a state on its way to the disk.
+        keeper_->flush();
+    }
+    diagnosis::Session s = load_session(QString::fromStdString(path));
     if (kept)
         keeper_->take(path); // throws while another copy has it
     else if (keeper_)

@@ -80,9 +80,10 @@ public:
     void keep_with(Keeper* keeper);
     Keeper* keeper() const { return keeper_; }
 
-    // Opens a session file: a kept one goes on in its own file, held by this copy; any other
-    // is read and kept from now on as a session of its own. Throws SessionError (nothing
-    // changes) for a file that is not a session or is open in another running copy.
+    // Opens a session file: a kept one goes on in its own file, held by this copy (the one
+    // open now stays as it is); any other is read and kept from now on as a session of its
+    // own. Throws SessionError (nothing changes) for a file that is not a session or is open
+    // in another running copy.
     void open(const std::string& path);
     // A new board: this session is closed (kept, marked closed) and an empty one begins.
     void begin_new();

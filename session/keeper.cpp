@@ -131,6 +131,12 @@ bool Keeper::holds(const std::string& path) const {
     return QFileInfo(qs(path)).absoluteDir() == QDir(qs(folder_));
 }
 
+bool Keeper::is_current(const std::string& path) const {
+    const std::string absolute = QFileInfo(qs(path)).absoluteFilePath().toStdString();
+    std::lock_guard lock(shared_->m);
+    return shared_->targets.back()->path == absolute;
+}
+
 std::vector<KeptSession> Keeper::list() const {
     std::vector<std::string> ours;
     {

@@ -59,6 +59,8 @@ public:
     std::optional<KeptSession> last_open() const;
     // Whether path is a file of this folder.
     bool holds(const std::string& path) const;
+    // Whether path is the file of the session kept now.
+    bool is_current(const std::string& path) const;
 
     // From now on the session kept is a new one; its file is named when it is first written.
     // The one kept before gets its last state written and is let go.

@@ -19,25 +19,9 @@ using namespace qor::session;
 using diagnosis::Source;
 using diagnosis::Value;
 using Kind = BenchSession::Outcome::Kind;
+using fixtures::DataHome;
 
 namespace {
-
-// A data folder of the test's own while it lives: $XDG_DATA_HOME points at it.
-class DataHome {
-public:
-    DataHome() : old_(qgetenv("XDG_DATA_HOME")) { qputenv("XDG_DATA_HOME", dir_.path().toUtf8()); }
-    ~DataHome() { qputenv("XDG_DATA_HOME", old_); }
-    DataHome(const DataHome&) = delete;
-    DataHome& operator=(const DataHome&) = delete;
-    QString sessions() const { return dir_.filePath("test-qor-cnc/sessions"); }
-    QStringList files() const {
-        return QDir(sessions()).entryList({"*.json"}, QDir::Files, QDir::Name);
-    }
-
-private:
-    QTemporaryDir dir_;
-    QByteArray old_;
-};
 
 // Start times one minute apart, from 10:00 on.
 BenchSession::Clock minutes() {

@@ -14,10 +14,12 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -152,6 +154,8 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     supply_->setDecimals(1);
     supply_->setSingleStep(0.1);
     supply_->setSuffix(QStringLiteral(" В"));
+    // A decimal comma, as the readings are shown.
+    supply_->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     // Taken when the person is done with it, not at every key.
     supply_->setKeyboardTracking(false);
     supply_->setToolTip(QStringLiteral("Напряжение питания моторов на плате, как его показывает "
@@ -328,6 +332,7 @@ void BoardView::build_check_list() {
                              : QStringLiteral("Шаг %1: что измерить").arg(step_));
     // The rows are made whole before the selection may speak of them.
     const QSignalBlocker quiet(list_);
+    refused_.clear();
     list_->setRowCount(0);
     list_->setRowCount(int(points.size()));
     for (int row = 0; row < int(points.size()); ++row) {
@@ -410,9 +415,12 @@ void BoardView::reading_typed(int row, const QString& text) {
     if (list_->currentRow() != row)
         list_->setCurrentCell(row, kEntryColumn);
     const auto out = bench_.type(step_, point.id(), text.toStdString());
-    // Not a reading (yet): the old one is gone, and the row says why.
+    // Not a reading (yet): the old one is gone, and the row says why until it holds one.
     if (out.kind == session::BenchSession::Outcome::Kind::Refused)
-        list_->item(row, kVerdictColumn)->setText(qs(out.why));
+        refused_.insert(qs(point.id()), qs(out.why));
+    else
+        refused_.remove(qs(point.id()));
+    show_verdicts();
 }
 
 void BoardView::reading_given(int row, diagnosis::Value value) {
@@ -421,6 +429,7 @@ void BoardView::reading_given(int row, diagnosis::Value value) {
         entry(row)->clear();
     if (list_->currentRow() != row)
         list_->setCurrentCell(row, kEntryColumn);
+    refused_.remove(qs(point.id()));
     bench_.give(step_, point.id(), value);
 }
 
@@ -518,7 +527,8 @@ void BoardView::show_verdicts() {
         QTableWidgetItem* item = list_->item(row, kVerdictColumn);
         if (!item)
             continue;
-        item->setText(qs(diagnosis::verdict_text(v)));
+        const auto refused = refused_.constFind(qs(point.id()));
+        item->setText(!f && refused != refused_.cend() ? *refused : qs(diagnosis::verdict_text(v)));
         item->setForeground(verdict_colour(v));
         overlay_.rings.push_back({board::node_point(*point.node), verdict_colour(v)});
     }
@@ -644,7 +654,9 @@ void link_board_view(TForm1& form, BoardView& view) {
     auto context = [&form, &view] {
         session::Context c = view.bench().context();
         c.port = form.Edit1->text().toStdString();
-        c.port_found = form.port_found();
+        // On the simulated board no port is written: whether one is there does not count.
+        c.port_found =
+            c.simulated.value_or(false) ? std::nullopt : std::optional<bool>(form.port_found());
         c.jog_tick_ms = form.jog_tick();
         view.bench().set_context(std::move(c));
     };

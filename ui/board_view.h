@@ -7,6 +7,7 @@
 #include "session/bench_session.h"
 #include "session/keeper.h"
 
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <QThread>
@@ -187,6 +188,8 @@ private:
     int step_ = 0;
     session::BenchSession bench_;
     session::Keeper* keeper_ = nullptr;
+    // Why the text in an entry of this step's list is no reading, by point.
+    QHash<QString, QString> refused_;
     board::Overlay overlay_;
     bool dirty_ = true;
     bool painting_ = false;

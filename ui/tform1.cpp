@@ -282,14 +282,10 @@ void TForm1::tick(const std::function<void()>& fn) {
 }
 
 void TForm1::set_simulated(const QString& why) {
-    simulated_ = !why.isEmpty();
     show_status(status_.set_simulated(why));
-    emit port_changed();
 }
 
-std::optional<bool> TForm1::port_found() const {
-    if (simulated_)
-        return std::nullopt;
+bool TForm1::port_found() const {
     std::optional<std::int32_t> address;
     if (failure_of([&] { address = port_.address(); }))
         return false;

@@ -115,9 +115,8 @@ public:
 
     // The machine's parallel ports: the port box's tooltip and menu list them.
     void set_ports(const std::vector<ParallelPort>& ports);
-    // Whether the port box holds the address of one of the machine's parallel ports; unknown
-    // on the simulated board, where no port is written.
-    std::optional<bool> port_found() const;
+    // Whether the port box holds the address of one of the machine's parallel ports.
+    bool port_found() const;
     // The port box's context menu: Qt's edit actions, then one action per port that puts its
     // address in the box. The caller owns it.
     QMenu* Edit1Menu();
@@ -132,7 +131,7 @@ signals:
     void board_view_requested();
     void jog_tick_changed(int ms);
     void step_entered(int step);
-    // The port box's text, the machine's ports or the simulated board changed.
+    // The port box's text or the machine's ports changed.
     void port_changed();
 
 private:
@@ -173,7 +172,6 @@ private:
     JogSequencer jog_;
     std::array<ClickPanel*, 8> pins_{};
     WindowStatus status_;
-    bool simulated_ = false;
 };
 
 // The window's font: Tahoma at 11 pixels where it can be found, a close sans face otherwise.
