@@ -10,11 +10,19 @@
 
 namespace qor::diagnosis {
 
+// Where a reading came from.
+enum class Source {
+    Hand,  // typed, or given by a yes/no button
+    Meter, // read from the bench meter
+};
+
 struct Entry {
     int step = 0;
     std::string point; // a point id of that step
     Value value;
     std::string time; // when it was taken (ISO 8601), empty where unknown
+    Source source = Source::Hand;
+    std::optional<double> ohms = std::nullopt; // the resistance the meter showed for a yes/no check
 };
 
 struct Session {
@@ -25,6 +33,13 @@ struct Session {
     std::string port;               // the port box's text
     std::optional<bool> simulated;  // the board was the simulated one
     std::optional<bool> port_found; // the address was one of the machine's ports
+    std::optional<int> jog_tick_ms; // the jog timer's interval
+    std::string fault;              // the fault the simulated board was given, for training
+    // One board's session: when it began (ISO 8601), the name the technician gave the board,
+    // and whether it was closed for the next board.
+    std::string started;
+    std::string board;
+    bool closed = false;
 
     // Puts a reading in, replacing one taken before at the same step and point.
     void set(Entry entry);

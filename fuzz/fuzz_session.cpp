@@ -25,11 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     const qor::diagnosis::Session again =
         qor::session::parse_session(qor::session::session_json(s));
-    if (again.readings.size() != s.readings.size() || again.supply_volts != s.supply_volts)
+    if (again.readings.size() != s.readings.size() || again.supply_volts != s.supply_volts ||
+        again.started != s.started || again.board != s.board || again.closed != s.closed ||
+        again.jog_tick_ms != s.jog_tick_ms || again.fault != s.fault)
         std::abort();
     for (std::size_t i = 0; i < s.readings.size(); ++i)
         if (!(again.readings[i].value == s.readings[i].value) ||
-            again.readings[i].point != s.readings[i].point)
+            again.readings[i].point != s.readings[i].point ||
+            again.readings[i].source != s.readings[i].source ||
+            again.readings[i].ohms != s.readings[i].ohms)
             std::abort();
     return 0;
 }

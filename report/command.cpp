@@ -1,6 +1,7 @@
 #include "report/command.h"
 
 #include "report/report.h"
+#include "session/bench_session.h"
 #include "session/session_file.h"
 
 #include <QGuiApplication>
@@ -15,8 +16,11 @@ int report_command(int& argc, char** argv, const QString& session_path, const QS
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     try {
-        const diagnosis::Session s = session::load_session(session_path);
-        const diagnosis::Diagnosis d = diagnosis::diagnose(s);
+        // The session as the board window would hold it, opened from the file.
+        session::BenchSession bench;
+        bench.open(session_path.toStdString());
+        const diagnosis::Session& s = bench.session();
+        const diagnosis::Diagnosis& d = bench.diagnosis();
         write_report(out_path, s, QDateTime::currentDateTime());
         for (const QString& line : wrong_lines(s, d))
             std::printf("%s\n", qUtf8Printable(line));

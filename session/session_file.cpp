@@ -1,11 +1,13 @@
 #include "session/session_file.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -15,6 +17,7 @@ namespace {
 
 using diagnosis::Entry;
 using diagnosis::Session;
+using diagnosis::Source;
 using diagnosis::Value;
 
 [[noreturn]] void fail(const QString& message) {
@@ -69,7 +72,19 @@ Entry entry(const QJsonValue& item, const QString& where) {
     else
         fail(where + QStringLiteral("\"value\" must be volts or \"ok\" or \"bad\""));
     e.time = text(o, QStringLiteral("time"), where);
-    if (const auto why = diagnosis::refuse(e.step, e.point, e.value))
+    if (o.contains(QStringLiteral("source"))) {
+        const QJsonValue source = o.value(QStringLiteral("source"));
+        if (source == QJsonValue(QStringLiteral("meter")))
+            e.source = Source::Meter;
+        else if (source != QJsonValue(QStringLiteral("hand")))
+            fail(where + QStringLiteral("\"source\" must be \"hand\" or \"meter\""));
+    }
+    if (o.contains(QStringLiteral("ohms"))) {
+        if (!o.value(QStringLiteral("ohms")).isDouble())
+            fail(where + QStringLiteral("\"ohms\" must be a number"));
+        e.ohms = o.value(QStringLiteral("ohms")).toDouble();
+    }
+    if (const auto why = refuse_entry(e))
         fail(where + QString::fromStdString(*why));
     return e;
 }
@@ -86,10 +101,11 @@ Session parse_session(const QByteArray& json) {
     const QJsonObject top = doc.object();
     const QJsonValue format = top.value(QStringLiteral("format"));
     if (!format.isString())
-        fail(QStringLiteral("not a session: no \"format\": \"%1\"").arg(kFormat));
-    if (format.toString() != QLatin1String(kFormat))
-        fail(QStringLiteral("unknown format \"%1\" (this program reads \"%2\")")
-                 .arg(format.toString(), kFormat));
+        fail(QStringLiteral("not a session: no \"format\": \"%1\"").arg(kFormat2));
+    if (format.toString() != QLatin1String(kFormat1) &&
+        format.toString() != QLatin1String(kFormat2))
+        fail(QStringLiteral("unknown format \"%1\" (this program reads \"%2\" and \"%3\")")
+                 .arg(format.toString(), kFormat1, kFormat2));
 
     Session s;
     if (top.contains(QStringLiteral("supply_volts"))) {
@@ -102,6 +118,20 @@ Session parse_session(const QByteArray& json) {
     s.port = text(top, QStringLiteral("port"));
     s.simulated = flag(top, QStringLiteral("simulated"));
     s.port_found = flag(top, QStringLiteral("port_found"));
+    if (top.contains(QStringLiteral("jog_tick_ms"))) {
+        const std::optional<int> tick = whole(top.value(QStringLiteral("jog_tick_ms")), 1, 1000);
+        if (!tick)
+            fail(QStringLiteral("\"jog_tick_ms\" must be a whole number of ms from 1 to 1000"));
+        s.jog_tick_ms = tick;
+    }
+    s.fault = text(top, QStringLiteral("fault"));
+    s.board = text(top, QStringLiteral("board"));
+    s.started = text(top, QStringLiteral("started"));
+    if (!s.started.empty() &&
+        !QDateTime::fromString(QString::fromStdString(s.started), Qt::ISODate).isValid())
+        fail(QStringLiteral("\"started\" must be a date and time such as "
+                            "\"2026-12-15T10:00:00\""));
+    s.closed = flag(top, QStringLiteral("closed")).value_or(false);
 
     const QJsonValue readings = top.value(QStringLiteral("readings"));
     if (!readings.isArray())
@@ -120,9 +150,32 @@ Session parse_session(const QByteArray& json) {
     return s;
 }
 
+bool needs_format2(const Session& s) {
+    if (!s.started.empty() || !s.board.empty() || s.jog_tick_ms || !s.fault.empty() || s.closed ||
+        s.supply_volts != diagnosis::kDefaultSupply)
+        return true;
+    return std::any_of(s.readings.begin(), s.readings.end(), [](const Entry& e) {
+        return e.source != Source::Hand || e.ohms.has_value();
+    });
+}
+
+std::optional<std::string> refuse_entry(const Entry& e) {
+    if (auto why = diagnosis::refuse(e.step, e.point, e.value))
+        return why;
+    if (e.ohms && !(*e.ohms >= 0 && *e.ohms <= kOhmsLimit))
+        return "\"ohms\" must be from 0 to 1e9";
+    return std::nullopt;
+}
+
 QByteArray session_json(const Session& s) {
     QJsonObject top;
-    top.insert(QStringLiteral("format"), QLatin1String(kFormat));
+    top.insert(QStringLiteral("format"), QLatin1String(needs_format2(s) ? kFormat2 : kFormat1));
+    if (!s.started.empty())
+        top.insert(QStringLiteral("started"), QString::fromStdString(s.started));
+    if (!s.board.empty())
+        top.insert(QStringLiteral("board"), QString::fromStdString(s.board));
+    if (s.closed)
+        top.insert(QStringLiteral("closed"), true);
     top.insert(QStringLiteral("supply_volts"), s.supply_volts);
     if (!s.program.empty())
         top.insert(QStringLiteral("program"), QString::fromStdString(s.program));
@@ -132,6 +185,10 @@ QByteArray session_json(const Session& s) {
         top.insert(QStringLiteral("simulated"), *s.simulated);
     if (s.port_found)
         top.insert(QStringLiteral("port_found"), *s.port_found);
+    if (s.jog_tick_ms)
+        top.insert(QStringLiteral("jog_tick_ms"), *s.jog_tick_ms);
+    if (!s.fault.empty())
+        top.insert(QStringLiteral("fault"), QString::fromStdString(s.fault));
     QJsonArray readings;
     for (const Entry& e : s.readings) {
         QJsonObject o;
@@ -150,6 +207,10 @@ QByteArray session_json(const Session& s) {
         }
         if (!e.time.empty())
             o.insert(QStringLiteral("time"), QString::fromStdString(e.time));
+        if (e.source == Source::Meter)
+            o.insert(QStringLiteral("source"), QStringLiteral("meter"));
+        if (e.ohms)
+            o.insert(QStringLiteral("ohms"), *e.ohms);
         readings.append(o);
     }
     top.insert(QStringLiteral("readings"), readings);

@@ -5,17 +5,25 @@
 //   {"format": "test-qor-cnc-session/1", "supply_volts": 12.0,
 //    "readings": [{"step": 3, "point": "LPT:4", "value": 4.9},
 //                 {"step": 15, "point": "M:X+", "value": "ok"}]}
+// Format /2 adds what /1 cannot hold: "started", "board", "jog_tick_ms", "fault", "closed" at
+// the top, a supply other than 12 V, and per reading "source": "meter" and "ohms". A session
+// is written as /1 when it holds nothing of these, so that older programs still read it.
 
 #include "diagnosis/session.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace qor::session {
 
-inline constexpr char kFormat[] = "test-qor-cnc-session/1";
+inline constexpr char kFormat1[] = "test-qor-cnc-session/1";
+inline constexpr char kFormat2[] = "test-qor-cnc-session/2";
+// Ohms a meter can show; a larger value is no reading.
+inline constexpr double kOhmsLimit = 1e9;
 
 // A file that cannot be read or written, or that is not a session; the message says which
 // entry and why.
@@ -26,6 +34,11 @@ public:
 
 diagnosis::Session parse_session(const QByteArray& json);
 QByteArray session_json(const diagnosis::Session& session);
+// Whether the session holds something only format /2 can.
+bool needs_format2(const diagnosis::Session& session);
+// Why an entry cannot be kept in a session file, or nullopt where it can: the diagnosis's
+// refusal, then the fields of format /2. The reader and every input of the program use it.
+std::optional<std::string> refuse_entry(const diagnosis::Entry& entry);
 
 diagnosis::Session load_session(const QString& path);
 void save_session(const QString& path, const diagnosis::Session& session);

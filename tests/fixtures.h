@@ -61,6 +61,25 @@ private:
     QString previous_;
 };
 
+// A data folder of the test's own while it lives: $XDG_DATA_HOME points at it, so that the
+// sessions kept there are this test's alone.
+class DataHome {
+public:
+    DataHome() : old_(qgetenv("XDG_DATA_HOME")) { qputenv("XDG_DATA_HOME", dir_.path().toUtf8()); }
+    ~DataHome() { qputenv("XDG_DATA_HOME", old_); }
+    DataHome(const DataHome&) = delete;
+    DataHome& operator=(const DataHome&) = delete;
+    QString sessions() const { return dir_.filePath("test-qor-cnc/sessions"); }
+    // The session files, by name.
+    QStringList files() const {
+        return QDir(sessions()).entryList({"*.json"}, QDir::Files, QDir::Name);
+    }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray old_;
+};
+
 // While it lives, files are opened with the rights of the user nobody, as an ordinary user
 // meets them. Tests run as root in CI, and root reads any file whatever its mode.
 class AsOrdinaryUser {

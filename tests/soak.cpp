@@ -13,6 +13,7 @@
 #include "port/simulated_board.h"
 #include "port/tap_port.h"
 #include "rss.h"
+#include "session/session_file.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
 #include "ui/tform1.h"
@@ -59,9 +60,12 @@ int main(int argc, char** argv) {
     const int warmup = argc > 2 ? std::atoi(argv[2]) : std::max(5, seconds / 6);
 
     // The main window and the board window, tied as the program ties them; the board window
-    // takes readings, clicks on its drawing, and saves and opens its session.
+    // takes readings, clicks on its drawing, saves and opens its session and begins new ones,
+    // every session kept on disk as the program keeps it (soak.sh gives it a data folder).
     SimulatedBoard board;
+    session::Keeper keeper;
     BoardView view(board.boards(), false);
+    view.keep_with(keeper);
     TapPort tap(board, [&view](int, int) { view.written(); });
     MessageBoxSink errors;
     TForm1 form(tap, errors);
@@ -70,6 +74,14 @@ int main(int argc, char** argv) {
     QTemporaryDir files;
     const QString session_file = files.filePath(QStringLiteral("session.json"));
     view.set_file_chooser([&](BoardView::FileAsk, const QString&) { return session_file; });
+    // "Открыть…" takes a kept session, or the saved file.
+    QRandomGenerator pick(20261216);
+    view.set_kept_chooser([&](const std::vector<session::KeptSession>& kept) {
+        const auto& k = kept[std::size_t(pick.bounded(int(kept.size())))];
+        return pick.bounded(2) && k.error.empty() && !k.held_elsewhere
+                   ? QString::fromStdString(k.path)
+                   : BoardView::other_file();
+    });
     form.show();
     form.BoardAction->trigger();
     if (!QTest::qWaitForWindowExposed(&form)) {
@@ -95,7 +107,8 @@ int main(int argc, char** argv) {
     const QList<int> keys{Qt::Key_Tab, Qt::Key_Space,     Qt::Key_Return, Qt::Key_A,
                           Qt::Key_7,   Qt::Key_Backspace, Qt::Key_Left,   Qt::Key_Backtab};
     const QStringList readings{"4,9", "0.1", "1,5", "12", "x", "", "3.3", "-0,2", "250"};
-    long actions = 0, boxes_shown = 0, jog_ticks = 0, typed = 0, picked = 0, saved = 0, opened = 0;
+    long actions = 0, boxes_shown = 0, jog_ticks = 0, typed = 0, picked = 0, saved = 0, opened = 0,
+         begun = 0;
     QObject::connect(form.Timer1, &GridTimer::timeout, [&] { ++jog_ticks; });
     int max_open = 0;
     double rss_warm = 0;
@@ -186,7 +199,10 @@ int main(int argc, char** argv) {
                                                  : view.not_so_button(int(rng.bounded(rows))),
                                   Qt::LeftButton);
         } else if (kind < 78) {
-            if (rng.bounded(2) || !QFile::exists(session_file)) {
+            if (rng.bounded(8) == 0) {
+                QTest::mouseClick(view.new_session_button(), Qt::LeftButton);
+                ++begun;
+            } else if (rng.bounded(2) || !QFile::exists(session_file)) {
                 QTest::mouseClick(view.save_button(), Qt::LeftButton);
                 ++saved;
             } else {
@@ -244,9 +260,27 @@ int main(int argc, char** argv) {
                 "%s, port holds %d\n",
                 actions, seconds, jog_ticks, boxes_shown, max_open, rss_warm, rss_end, growth,
                 shown, qPrintable(form.Label5->text()), port);
+    // The session shown is the one on disk.
+    keeper.flush();
+    const session::Keeper::State kept = keeper.state();
+    bool on_disk = kept.ok;
+    if (on_disk && !kept.path.empty()) {
+        try {
+            const diagnosis::Session back =
+                session::load_session(QString::fromStdString(kept.path));
+            on_disk = back.readings.size() == view.session().readings.size();
+            for (std::size_t i = 0; on_disk && i < back.readings.size(); ++i)
+                on_disk = back.readings[i].point == view.session().readings[i].point &&
+                          back.readings[i].value == view.session().readings[i].value;
+        } catch (const session::SessionError& e) {
+            std::printf("soak: the kept session does not read back: %s\n", e.what());
+            on_disk = false;
+        }
+    }
     std::printf("soak: board window: %ld readings typed, %ld clicks on the drawing, %ld sessions "
-                "saved, %ld opened, %ld frames\n",
-                typed, picked, saved, opened, view.frames());
+                "saved, %ld opened, %ld begun, %ld frames; %ld session files written, %s\n",
+                typed, picked, saved, opened, begun, view.frames(), kept.writes,
+                kept.ok ? "the last whole" : kept.error.c_str());
     std::printf("soak: growth %+.0f KiB per hour resident, %+.0f KiB per hour anonymous "
                 "(least squares over %zu samples, %.0f s); "
                 "anonymous %.0f -> %.0f KiB (%.0f after malloc_trim), file %.0f -> %.0f KiB, "
@@ -279,6 +313,7 @@ int main(int argc, char** argv) {
     check(form.tick_error().isEmpty(), "the port box is still marked");
     check(actions > 100, "too few actions were made");
     check(typed > 0 && picked > 0 && view.frames() > 0, "the board window was not driven");
+    check(on_disk && kept.writes > 0, "the session shown is not the one kept on disk");
     std::printf("%d passed, %d failed\n", ok ? 1 : 0, ok ? 0 : 1);
     return ok ? 0 : 1;
 }

@@ -5,12 +5,14 @@
 #include "port/hardware.h"
 #include "port/simulated_board.h"
 #include "port/tap_port.h"
+#include "session/session_file.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
 #include "ui/tform1.h"
 
 #include <QActionGroup>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -92,6 +94,11 @@ private slots:
     void point_clicked_lights_its_path();
     void summary_after_the_last_step();
     void session_saved_opened_and_reported();
+    void typed_non_numbers_never_saved_data();
+    void typed_non_numbers_never_saved();
+    void live_session_knows_the_board_is_simulated();
+    void supply_set_in_the_window();
+    void new_session_and_kept_sessions();
 };
 
 void TestBoardView::follows_the_program_data() {
@@ -451,6 +458,151 @@ void TestBoardView::session_saved_opened_and_reported() {
              qPrintable(w.errors.messages[0]));
     QCOMPARE(w.view.session().readings.size(), std::size_t(2));
     QCOMPARE(w.view.entry(0)->text(), QStringLiteral("4,90"));
+}
+
+void TestBoardView::typed_non_numbers_never_saved_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("verdict");
+    QTest::newRow("nan") << "nan"
+                         << "не число";
+    QTest::newRow("inf") << "inf"
+                         << "не число";
+    QTest::newRow("1e999") << "1e999"
+                           << "не число";
+    QTest::newRow("-nan") << "-nan"
+                          << "не число";
+    QTest::newRow("beyond 100 V") << "100,5"
+                                  << "вне ±100 В";
+}
+
+// What is no reading gets no verdict and never reaches a file: the session saved after it
+// opens again, with the good reading it held.
+void TestBoardView::typed_non_numbers_never_saved() {
+    QFETCH(QString, typed);
+    QFETCH(QString, verdict);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("after.json"));
+    Pair w;
+    w.view.set_file_chooser([&](BoardView::FileAsk, const QString&) { return path; });
+    w.form.Button2Click();
+    w.form.BoardAction->trigger();
+    QTest::keyClicks(w.view.entry(0), QStringLiteral("4,9"));
+    QTest::keyClicks(w.view.entry(2), QStringLiteral("4,8"));
+    w.view.entry(2)->selectAll();
+    QTest::keyClicks(w.view.entry(2), typed);
+    QTest::keyClick(w.view.entry(2), Qt::Key_Return);
+    QCOMPARE(w.view.check_list()->item(2, 4)->text(), verdict);
+    QVERIFY(w.view.session().find(1, "TM5.2:1") == nullptr);
+    QTest::mouseClick(w.view.save_button(), Qt::LeftButton);
+    QVERIFY(w.errors.messages.isEmpty());
+    const diagnosis::Session back = session::load_session(path);
+    QCOMPARE(back.readings.size(), std::size_t(1));
+    QCOMPARE(back.readings[0].point, std::string("LPT:2"));
+}
+
+// The session the window judges is the one with the program's context: on the simulated
+// board a wrong connector reading names the simulated board first, and the report written
+// from the window names the port.
+void TestBoardView::live_session_knows_the_board_is_simulated() {
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("report.html"));
+    Pair w;
+    w.view.set_file_chooser([&](BoardView::FileAsk, const QString&) { return report; });
+    w.form.Button2Click();
+    w.form.BoardAction->trigger();
+    QTest::keyClicks(w.view.entry(0), QStringLiteral("0,02"));
+    QVERIFY2(w.view.suspects()->toPlainText().contains(QStringLiteral("1. simulated")),
+             qPrintable(w.view.suspects()->toPlainText()));
+    QCOMPARE(w.view.session().simulated, std::optional<bool>(true));
+    QCOMPARE(w.view.session().port, std::string("888"));
+    QVERIFY(!w.view.session().port_found.has_value()); // no port is written on this board
+    QCOMPARE(w.view.session().jog_tick_ms, std::optional<int>(1));
+    // The port box retyped: the session follows.
+    w.form.Edit1->setText(QStringLiteral("0x378"));
+    QCOMPARE(w.view.session().port, std::string("0x378"));
+    QTest::mouseClick(w.view.report_button(), Qt::LeftButton);
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    QVERIFY2(html.contains(QStringLiteral("0x378 (плата имитировалась)")), qPrintable(html));
+}
+
+// The drivers' supply is the session's, set in the window: it moves the closed drivers'
+// band and their verdicts, and goes into the file.
+void TestBoardView::supply_set_in_the_window() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nine.json"));
+    Pair w;
+    w.view.set_file_chooser([&](BoardView::FileAsk, const QString&) { return path; });
+    while (w.form.procedure().step_no() < 14)
+        w.form.Button2Click();
+    w.form.BoardAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.view));
+    int row = -1;
+    for (int r = 0; r < w.view.check_list()->rowCount(); ++r)
+        if (w.view.check_list()->item(r, 0)->toolTip().startsWith(QStringLiteral("VT1:EC")))
+            row = r;
+    QVERIFY(row >= 0);
+    QTest::keyClicks(w.view.entry(row), QStringLiteral("8,9"));
+    QCOMPARE(w.view.check_list()->item(row, 4)->text(), QStringLiteral("не определено"));
+    QCOMPARE(w.view.check_list()->item(row, 1)->text(), QStringLiteral("≥ 9,6 В (0,8 × 12,0 В)"));
+    QDoubleSpinBox* supply = w.view.supply_box();
+    supply->setFocus();
+    supply->selectAll();
+    QTest::keyClicks(supply, QStringLiteral("9"));
+    QCOMPARE(w.view.session().supply_volts, 12.0); // not at every key
+    QTest::keyClick(supply, Qt::Key_Return);
+    QCOMPARE(w.view.session().supply_volts, 9.0);
+    QCOMPARE(w.view.check_list()->item(row, 1)->text(), QStringLiteral("≥ 7,2 В (0,8 × 9,0 В)"));
+    QCOMPARE(w.view.check_list()->item(row, 4)->text(), QStringLiteral("как ожидалось"));
+    QTest::mouseClick(w.view.save_button(), Qt::LeftButton);
+    QCOMPARE(session::load_session(path).supply_volts, 9.0);
+}
+
+// With sessions kept: "Новый сеанс" closes the board's session and empties the list; "Открыть…"
+// lists the kept sessions, and the one chosen goes on in its own file.
+void TestBoardView::new_session_and_kept_sessions() {
+    fixtures::DataHome home;
+    session::Keeper keeper;
+    Pair w;
+    w.view.keep_with(keeper);
+    w.form.Button2Click();
+    w.form.BoardAction->trigger();
+    QTest::keyClicks(w.view.board_name(), QStringLiteral("12-A"));
+    QVERIFY(w.view.session().board.empty()); // not at every key
+    QTest::keyClick(w.view.board_name(), Qt::Key_Return);
+    QCOMPARE(w.view.session().board, std::string("12-A"));
+    QTest::keyClicks(w.view.entry(0), QStringLiteral("4,9"));
+    keeper.flush();
+    QCOMPARE(home.files().size(), 1);
+    const QString first = home.sessions() + QLatin1Char('/') + home.files()[0];
+    QTRY_VERIFY(w.view.keep_note()->text().contains(QDir::toNativeSeparators(first)));
+
+    QTest::mouseClick(w.view.new_session_button(), Qt::LeftButton);
+    QCOMPARE(w.view.entry(0)->text(), QString());
+    QCOMPARE(w.view.board_name()->text(), QString());
+    QVERIFY(w.view.session().readings.empty());
+    keeper.flush();
+    QVERIFY(session::load_session(first).closed);
+
+    std::vector<session::KeptSession> offered;
+    w.view.set_kept_chooser([&](const std::vector<session::KeptSession>& kept) {
+        offered = kept;
+        return QString::fromStdString(kept.at(0).path);
+    });
+    QTest::mouseClick(w.view.open_button(), Qt::LeftButton);
+    QVERIFY(w.errors.messages.isEmpty());
+    QCOMPARE(offered.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(session::describe(offered[0])).left(19),
+             QStringLiteral("плата «12-A», ") + QDate::currentDate().toString("dd.MM"));
+    QCOMPARE(w.view.entry(0)->text(), QStringLiteral("4,90"));
+    QCOMPARE(w.view.board_name()->text(), QStringLiteral("12-A"));
+    QTest::keyClicks(w.view.entry(2), QStringLiteral("4,7"));
+    keeper.flush();
+    QCOMPARE(home.files().size(), 1);
+    const diagnosis::Session kept = session::load_session(first);
+    QCOMPARE(kept.readings.size(), std::size_t(2));
+    QVERIFY(!kept.closed);
 }
 
 QTEST_MAIN(TestBoardView)

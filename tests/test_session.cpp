@@ -57,6 +57,9 @@ class TestSession : public QObject {
     Q_OBJECT
 private slots:
     void round_trip();
+    void round_trip_format2();
+    void format_written_data();
+    void format_written();
     void plain_file();
     void bad_files_data();
     void bad_files();
@@ -95,6 +98,88 @@ void TestSession::round_trip() {
     QVERIFY(file_of(path).contains(R"("value": "ok")"));
 }
 
+// Everything format /2 adds reads back as it was written.
+void TestSession::round_trip_format2() {
+    Session s;
+    s.started = "2026-12-15T10:00:00";
+    s.board = "№ 7, заказ Петрова";
+    s.closed = true;
+    s.jog_tick_ms = 20;
+    s.fault = "VT7@open";
+    s.supply_volts = 9;
+    s.set({3, "LPT:4", Value::of(4.87), "2026-12-15T10:01:00", Source::Meter});
+    s.set({15, "M:X+", Value::bad(), {}, Source::Hand, 1.5e6});
+    const QByteArray json = session_json(s);
+    QVERIFY(json.contains("\"format\": \"test-qor-cnc-session/2\""));
+    const Session back = parse_session(json);
+    QCOMPARE(back.started, s.started);
+    QCOMPARE(back.board, s.board);
+    QCOMPARE(back.closed, true);
+    QCOMPARE(back.jog_tick_ms, std::optional<int>(20));
+    QCOMPARE(back.fault, s.fault);
+    QCOMPARE(back.supply_volts, 9.0);
+    QCOMPARE(back.readings.size(), std::size_t(2));
+    QVERIFY(back.readings[0].source == Source::Meter);
+    QVERIFY(!back.readings[0].ohms);
+    QVERIFY(back.readings[1].source == Source::Hand);
+    QCOMPARE(back.readings[1].ohms, std::optional<double>(1.5e6));
+}
+
+void TestSession::format_written_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("readings, port, program") << ""
+                                             << "test-qor-cnc-session/1";
+    QTest::newRow("started") << "started"
+                             << "test-qor-cnc-session/2";
+    QTest::newRow("board") << "board"
+                           << "test-qor-cnc-session/2";
+    QTest::newRow("closed") << "closed"
+                            << "test-qor-cnc-session/2";
+    QTest::newRow("jog tick") << "jog"
+                              << "test-qor-cnc-session/2";
+    QTest::newRow("fault") << "fault"
+                           << "test-qor-cnc-session/2";
+    QTest::newRow("supply other than 12") << "supply"
+                                          << "test-qor-cnc-session/2";
+    QTest::newRow("a meter's reading") << "meter"
+                                       << "test-qor-cnc-session/2";
+    QTest::newRow("ohms") << "ohms"
+                          << "test-qor-cnc-session/2";
+}
+
+// A session holding nothing new is written as /1, which older programs read; anything /1
+// cannot hold makes it /2.
+void TestSession::format_written() {
+    QFETCH(QString, what);
+    QFETCH(QString, format);
+    Session s;
+    s.program = "1.0.0.0";
+    s.port = "888";
+    s.simulated = false;
+    s.port_found = true;
+    s.set({3, "LPT:4", Value::of(4.9), "2026-12-15T10:01:00"});
+    s.set({15, "M:X+", Value::ok(), {}});
+    if (what == "started")
+        s.started = "2026-12-15T10:00:00";
+    if (what == "board")
+        s.board = "№ 1";
+    if (what == "closed")
+        s.closed = true;
+    if (what == "jog")
+        s.jog_tick_ms = 1;
+    if (what == "fault")
+        s.fault = "GND";
+    if (what == "supply")
+        s.supply_volts = 12.5;
+    if (what == "meter")
+        s.readings[0].source = Source::Meter;
+    if (what == "ohms")
+        s.readings[1].ohms = 0.2;
+    const QJsonObject top = QJsonDocument::fromJson(session_json(s)).object();
+    QCOMPARE(top.value("format").toString(), format);
+}
+
 // The example of the format, without anything the program adds.
 void TestSession::plain_file() {
     const Session s = parse_session(
@@ -118,11 +203,11 @@ void TestSession::bad_files_data() {
                                << "not JSON: invalid termination by number at byte 60";
     QTest::newRow("a list") << QByteArray("[]") << "not a session: the file holds no JSON object";
     QTest::newRow("no format") << QByteArray(R"({"readings": []})")
-                               << "not a session: no \"format\": \"test-qor-cnc-session/1\"";
+                               << "not a session: no \"format\": \"test-qor-cnc-session/2\"";
     QTest::newRow("unknown format")
-        << QByteArray(R"({"format": "test-qor-cnc-session/2", "readings": []})")
-        << "unknown format \"test-qor-cnc-session/2\" (this program reads "
-           "\"test-qor-cnc-session/1\")";
+        << QByteArray(R"({"format": "test-qor-cnc-session/3", "readings": []})")
+        << "unknown format \"test-qor-cnc-session/3\" (this program reads "
+           "\"test-qor-cnc-session/1\" and \"test-qor-cnc-session/2\")";
     QTest::newRow("no readings") << QByteArray(R"({"format": "test-qor-cnc-session/1"})")
                                  << "\"readings\" must be a list";
     QTest::newRow("supply zero")
@@ -157,6 +242,28 @@ void TestSession::bad_files_data() {
                            << "reading 3: step 3, LPT:4 was already read in reading 1";
     QTest::newRow("entry not an object") << kHead + R"([4.9]})"
                                          << "reading 1: is not an object";
+    const QByteArray head2 = R"({"format": "test-qor-cnc-session/2", )";
+    QTest::newRow("started not a time")
+        << head2 + R"("started": "yesterday", "readings": []})"
+        << "\"started\" must be a date and time such as \"2026-12-15T10:00:00\"";
+    QTest::newRow("jog tick zero") << head2 + R"("jog_tick_ms": 0, "readings": []})"
+                                   << "\"jog_tick_ms\" must be a whole number of ms from 1 to 1000";
+    QTest::newRow("closed as text") << head2 + R"("closed": "yes", "readings": []})"
+                                    << "\"closed\" must be true or false";
+    QTest::newRow("board as number") << head2 + R"("board": 7, "readings": []})"
+                                     << "\"board\" must be a string";
+    QTest::newRow("unknown source")
+        << head2 + R"("readings": [{"step": 3, "point": "LPT:4", "value": 4.9, "source": "x"}]})"
+        << "reading 1: \"source\" must be \"hand\" or \"meter\"";
+    QTest::newRow("negative ohms") << head2 + R"("readings": [{"step": 15, "point": "M:X+",
+                                       "value": "ok", "ohms": -0.5}]})"
+                                   << "reading 1: \"ohms\" must be from 0 to 1e9";
+    QTest::newRow("ohms too large") << head2 + R"("readings": [{"step": 15, "point": "M:X+",
+                                       "value": "bad", "ohms": 2e9}]})"
+                                    << "reading 1: \"ohms\" must be from 0 to 1e9";
+    QTest::newRow("ohms as text") << head2 + R"("readings": [{"step": 15, "point": "M:X+",
+                                       "value": "bad", "ohms": "open"}]})"
+                                  << "reading 1: \"ohms\" must be a number";
 }
 
 void TestSession::bad_files() {

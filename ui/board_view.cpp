@@ -5,18 +5,22 @@
 #include "report/report.h"
 #include "session/session_file.h"
 #include "ui/error_box.h"
+#include "ui/session_list.h"
 #include "ui/tform1.h"
 #include "ui/version.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -56,19 +60,6 @@ QColor verdict_colour(diagnosis::Verdict v) {
     return board::kNotMeasured;
 }
 
-// Volts as a person types them: a comma or a dot, blanks around, an optional "В" or "V".
-std::optional<double> parse_volts(QString text) {
-    text = text.trimmed();
-    if (text.endsWith(QChar(0x0412)) || text.endsWith(QLatin1Char('V')) ||
-        text.endsWith(QLatin1Char('v')))
-        text.chop(1);
-    text = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text, &ok);
-    if (!ok)
-        return std::nullopt;
-    return v;
-}
 } // namespace
 
 BoardCanvas::BoardCanvas(QWidget* parent) : QWidget(parent) {
@@ -147,6 +138,41 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     connect(save_, &QPushButton::clicked, this, [this] { file_clicked(FileAsk::Save); });
     connect(open_, &QPushButton::clicked, this, [this] { file_clicked(FileAsk::Open); });
     connect(report_, &QPushButton::clicked, this, [this] { file_clicked(FileAsk::Report); });
+    new_session_ = new QPushButton(QStringLiteral("Новый сеанс"), this);
+    new_session_->setToolTip(
+        QStringLiteral("Закрыть сеанс этой платы и начать сеанс следующей; закрытый сеанс "
+                       "остается в списке «Открыть…»"));
+    connect(new_session_, &QPushButton::clicked, this,
+            [this] { guarded([this] { bench_.begin_new(); }); });
+    board_name_ = new QLineEdit(this);
+    board_name_->setPlaceholderText(QStringLiteral("название или номер платы"));
+    connect(board_name_, &QLineEdit::editingFinished, this,
+            [this] { bench_.set_board(board_name_->text().trimmed().toStdString()); });
+    auto* board_label = new QLabel(QStringLiteral("плата"), this);
+    board_label->setBuddy(board_name_);
+    supply_ = new QDoubleSpinBox(this);
+    supply_->setRange(1, diagnosis::kVoltsLimit);
+    supply_->setDecimals(1);
+    supply_->setSingleStep(0.1);
+    supply_->setSuffix(QStringLiteral(" В"));
+    // A decimal comma, as the readings are shown.
+    supply_->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    // Taken when the person is done with it, not at every key.
+    supply_->setKeyboardTracking(false);
+    supply_->setToolTip(QStringLiteral("Напряжение питания моторов на плате, как его показывает "
+                                       "мультиметр"));
+    connect(supply_, &QDoubleSpinBox::valueChanged, this,
+            [this](double volts) { bench_.set_supply(volts); });
+    auto* supply_label = new QLabel(QStringLiteral("питание моторов"), this);
+    supply_label->setBuddy(supply_);
+    keep_note_ = new QLabel(this);
+    keep_note_->setWordWrap(true);
+    keep_note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bench_.on_change([this](session::BenchSession::Change change) { session_changed(change); });
+    session::Context context;
+    context.program = kVersion;
+    context.simulated = !real_port;
+    bench_.set_context(context);
     choose_file_ = [this](FileAsk ask, const QString& suggested) {
         switch (ask) {
         case FileAsk::Save:
@@ -169,6 +195,13 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     tick_row->addWidget(jog_tick_);
     tick_row->addStretch();
     side->addLayout(tick_row);
+    auto* session_row = new QHBoxLayout;
+    session_row->addWidget(board_label);
+    session_row->addWidget(board_name_, 1);
+    session_row->addWidget(supply_label);
+    session_row->addWidget(supply_);
+    session_row->addWidget(new_session_);
+    side->addLayout(session_row);
     side->addWidget(step_title_);
     side->addWidget(list_, 3);
     side->addWidget(new QLabel(QStringLiteral("вероятные причины"), this));
@@ -180,12 +213,14 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     files->addWidget(report_);
     files->addStretch();
     side->addLayout(files);
+    side->addWidget(keep_note_);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 6, 6);
     layout->addWidget(canvas_, 0, Qt::AlignTop);
     layout->addLayout(side, 1);
     // Room beside the drawing for the check list.
     setMinimumWidth(board::kLiveWidth + 560);
+    show_settings();
     build_check_list();
 
     throttle_.setSingleShot(true);
@@ -199,6 +234,8 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
 }
 
 BoardView::~BoardView() {
+    if (keeper_)
+        keeper_->on_state(nullptr);
     painter_.quit();
     painter_.wait();
 }
@@ -296,6 +333,7 @@ void BoardView::build_check_list() {
                              : QStringLiteral("Шаг %1: что измерить").arg(step_));
     // The rows are made whole before the selection may speak of them.
     const QSignalBlocker quiet(list_);
+    refused_.clear();
     list_->setRowCount(0);
     list_->setRowCount(int(points.size()));
     for (int row = 0; row < int(points.size()); ++row) {
@@ -305,12 +343,12 @@ void BoardView::build_check_list() {
         list_->setItem(row, kNameColumn, name);
         list_->setItem(
             row, kExpectedColumn,
-            new QTableWidgetItem(qs(diagnosis::expected_text(point, session_.supply_volts))));
+            new QTableWidgetItem(qs(diagnosis::expected_text(point, session().supply_volts))));
         list_->setItem(row, kVerdictColumn, new QTableWidgetItem);
         auto* entry = new QLineEdit;
         // A yes/no check takes no volts, only the quick buttons.
         entry->setEnabled(!board::yes_no(point.band));
-        if (const diagnosis::Entry* e = session_.find(step_, point.id());
+        if (const diagnosis::Entry* e = session().find(step_, point.id());
             e && e->value.kind == diagnosis::Value::Kind::Volts)
             entry->setText(qs(diagnosis::volts(e->value.volts, 2)));
         // A row's widgets go with the next step's list only at the next turn of the event
@@ -347,7 +385,8 @@ void BoardView::build_check_list() {
     list_->resizeColumnsToContents();
     list_->horizontalHeader()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
     list_->resizeRowsToContents();
-    rejudge();
+    show_verdicts();
+    redraw_soon();
 }
 
 QLineEdit* BoardView::entry(int row) const {
@@ -376,38 +415,107 @@ void BoardView::reading_typed(int row, const QString& text) {
     const diagnosis::Point& point = diagnosis::step_points(step_)[std::size_t(row)];
     if (list_->currentRow() != row)
         list_->setCurrentCell(row, kEntryColumn);
-    if (text.trimmed().isEmpty()) {
-        session_.clear(step_, point.id());
-        rejudge();
-        return;
-    }
-    const std::optional<double> v = parse_volts(text);
-    if (!v || std::abs(*v) > diagnosis::kVoltsLimit) {
-        // Not a reading (yet): the old one goes, and the row says why.
-        session_.clear(step_, point.id());
-        rejudge();
-        list_->item(row, kVerdictColumn)
-            ->setText(v ? QStringLiteral("вне ±100 В") : QStringLiteral("не число"));
-        return;
-    }
-    reading_given(row, diagnosis::Value::of(*v));
+    const auto out = bench_.type(step_, point.id(), text.toStdString());
+    // Not a reading (yet): the old one is gone, and the row says why until it holds one.
+    if (out.kind == session::BenchSession::Outcome::Kind::Refused)
+        refused_.insert(qs(point.id()), qs(out.why));
+    else
+        refused_.remove(qs(point.id()));
+    show_verdicts();
 }
 
 void BoardView::reading_given(int row, diagnosis::Value value) {
     const diagnosis::Point& point = diagnosis::step_points(step_)[std::size_t(row)];
     if (value.kind != diagnosis::Value::Kind::Volts && entry(row)->isEnabled())
         entry(row)->clear();
-    session_.set({step_, point.id(), value,
-                  QDateTime::currentDateTime().toString(Qt::ISODate).toStdString()});
     if (list_->currentRow() != row)
         list_->setCurrentCell(row, kEntryColumn);
-    rejudge();
+    refused_.remove(qs(point.id()));
+    bench_.give(step_, point.id(), value);
 }
 
-void BoardView::rejudge() {
-    diagnosis_ = diagnosis::diagnose(session_);
+void BoardView::session_changed(session::BenchSession::Change change) {
+    using Change = session::BenchSession::Change;
+    switch (change) {
+    case Change::Whole:
+        show_settings();
+        build_check_list();
+        return;
+    case Change::Settings:
+        show_settings();
+        // The supply moves the closed transistor's band.
+        for (int row = 0; row < list_->rowCount(); ++row)
+            if (QTableWidgetItem* item = list_->item(row, kExpectedColumn))
+                item->setText(qs(diagnosis::expected_text(
+                    diagnosis::step_points(step_)[std::size_t(row)], session().supply_volts)));
+        break;
+    case Change::Readings:
+        break;
+    }
     show_verdicts();
     redraw_soon();
+}
+
+void BoardView::show_settings() {
+    const QSignalBlocker quiet(supply_);
+    supply_->setValue(session().supply_volts);
+    if (!board_name_->hasFocus())
+        board_name_->setText(qs(session().board));
+}
+
+void BoardView::keep_with(session::Keeper& keeper) {
+    if (keeper_)
+        keeper_->on_state(nullptr);
+    keeper_ = &keeper;
+    bench_.keep_with(&keeper);
+    // Told on the keeper's thread; shown on this one.
+    keeper.on_state([this](const session::Keeper::State& state) {
+        QMetaObject::invokeMethod(
+            this, [this, state] { show_keep_state(state); }, Qt::QueuedConnection);
+    });
+    show_keep_state(keeper.state());
+}
+
+void BoardView::show_keep_state(const session::Keeper::State& state) {
+    const QString file = QFileInfo(qs(state.path)).fileName();
+    if (state.ok) {
+        keep_note_->setStyleSheet(QString());
+        keep_note_->setText(
+            state.path.empty()
+                ? QStringLiteral("Сеанс сохраняется сам с первым показанием, в папке %1")
+                      .arg(QDir::toNativeSeparators(qs(keeper_->folder())))
+                : QStringLiteral("Сеанс сохраняется сам: %1")
+                      .arg(QDir::toNativeSeparators(qs(state.path))));
+        return;
+    }
+    keep_note_->setStyleSheet(QStringLiteral("color: #d01010;"));
+    const QString kept = state.saved.empty()
+                             ? (QFileInfo::exists(qs(state.path))
+                                    ? QStringLiteral("файл сеанса %1 остается как был").arg(file)
+                                    : QStringLiteral("файла сеанса пока нет"))
+                             : QStringLiteral("файл %1 цел, записан в %2")
+                                   .arg(file, QDateTime::fromString(qs(state.saved), Qt::ISODate)
+                                                  .toString(QStringLiteral("HH:mm:ss")));
+    keep_note_->setText(QStringLiteral("Сеанс не сохраняется на диск: %1. Показания принимаются "
+                                       "дальше; %2. Сохранится сам, как только запись удастся.")
+                            .arg(qs(state.error), kept));
+}
+
+void BoardView::resume_last(const ResumeAsker& ask) {
+    guarded([&] { bench_.resume_or_close_last(ask); });
+}
+
+bool BoardView::ask_resume(const session::KeptSession& last) {
+    QMessageBox box(QMessageBox::Question, title(),
+                    QStringLiteral("Прошлый сеанс не был закрыт: %1.\n\nПродолжить его или "
+                                   "начать новый сеанс для другой платы?")
+                        .arg(qs(session::describe(last))),
+                    QMessageBox::NoButton, isVisible() ? this : nullptr);
+    QPushButton* go_on = box.addButton(QStringLiteral("Продолжить"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Новый сеанс"), QMessageBox::RejectRole);
+    box.setDefaultButton(go_on);
+    box.exec();
+    return box.clickedButton() == go_on;
 }
 
 void BoardView::show_verdicts() {
@@ -415,12 +523,13 @@ void BoardView::show_verdicts() {
     overlay_.rings.clear();
     for (int row = 0; row < int(points.size()); ++row) {
         const diagnosis::Point& point = points[std::size_t(row)];
-        const diagnosis::Finding* f = diagnosis_.find(step_, point.id());
+        const diagnosis::Finding* f = diagnosis().find(step_, point.id());
         const diagnosis::Verdict v = f ? f->verdict : diagnosis::Verdict::NotMeasured;
         QTableWidgetItem* item = list_->item(row, kVerdictColumn);
         if (!item)
             continue;
-        item->setText(qs(diagnosis::verdict_text(v)));
+        const auto refused = refused_.constFind(qs(point.id()));
+        item->setText(!f && refused != refused_.cend() ? *refused : qs(diagnosis::verdict_text(v)));
         item->setForeground(verdict_colour(v));
         overlay_.rings.push_back({board::at(*point.node), verdict_colour(v)});
     }
@@ -432,14 +541,14 @@ void BoardView::show_verdicts() {
     if (row >= 0 && row < int(points.size())) {
         const diagnosis::Point& point = points[std::size_t(row)];
         overlay_.path = board::signal_path(point.id());
-        if (const diagnosis::Finding* f = diagnosis_.find(step_, point.id())) {
+        if (const diagnosis::Finding* f = diagnosis().find(step_, point.id())) {
             if (f->suspects.empty())
                 why << QStringLiteral("%1: %2 — как ожидалось")
                            .arg(qs(point.name), qs(diagnosis::value_text(f->value)));
             else
                 why << QStringLiteral("%1: %2 (ожидается %3)")
                            .arg(qs(point.name), qs(diagnosis::value_text(f->value)),
-                                qs(diagnosis::expected_text(point, session_.supply_volts)));
+                                qs(diagnosis::expected_text(point, session().supply_volts)));
             int n = 0;
             for (const diagnosis::Suspect& s : f->suspects)
                 why << QStringLiteral("%1. %2 — %3").arg(++n).arg(qs(s.part), qs(s.reason));
@@ -448,7 +557,7 @@ void BoardView::show_verdicts() {
     // After the last step, the whole session: every reading not as expected, with its
     // first suspects.
     if (step_ == kLastStep && why.isEmpty()) {
-        for (const diagnosis::Finding& f : diagnosis_.findings) {
+        for (const diagnosis::Finding& f : diagnosis().findings) {
             if (f.suspects.empty())
                 continue;
             QStringList parts;
@@ -462,10 +571,10 @@ void BoardView::show_verdicts() {
     }
     if (suspects_->toPlainText() != why.join('\n'))
         suspects_->setPlainText(why.join('\n'));
-    summary_->setText(diagnosis_.total() == 0
+    summary_->setText(diagnosis().total() == 0
                           ? QStringLiteral("Показаний пока нет")
                           : (step_ == kLastStep ? QStringLiteral("Итог: %1") : QStringLiteral("%1"))
-                                .arg(qs(diagnosis_.summary())));
+                                .arg(qs(diagnosis().summary())));
 }
 
 void BoardView::canvas_clicked(QPoint at) {
@@ -504,35 +613,57 @@ void BoardView::guarded(const std::function<void()>& fn) {
 }
 
 void BoardView::file_clicked(FileAsk ask) {
+    if (ask == FileAsk::Open) {
+        open_clicked();
+        return;
+    }
     guarded([&] {
         const QString path = choose_file_(ask, suggested_path(ask));
         if (path.isEmpty())
             return;
-        switch (ask) {
-        case FileAsk::Save: {
-            diagnosis::Session kept = session_;
-            kept.program = kVersion;
-            kept.simulated = !real_port_;
-            if (port_text_)
-                kept.port = port_text_().toStdString();
-            session::save_session(path, kept);
-            break;
+        if (ask == FileAsk::Save)
+            session::save_session(path, session());
+        else
+            report::write_report(path, session(), QDateTime::currentDateTime());
+    });
+}
+
+void BoardView::open_clicked() {
+    guarded([&] {
+        QString path;
+        const std::vector<session::KeptSession> kept =
+            keeper_ ? keeper_->list() : std::vector<session::KeptSession>();
+        if (!kept.empty()) {
+            if (!choose_kept_)
+                choose_kept_ = [this](const std::vector<session::KeptSession>& list) {
+                    return choose_kept_session(this, list, qs(keeper_->state().path), other_file());
+                };
+            path = choose_kept_(kept);
         }
-        case FileAsk::Open:
-            // A bad file throws before anything is taken from it.
-            session_ = session::load_session(path);
-            build_check_list();
-            break;
-        case FileAsk::Report:
-            report::write_report(path, session_, QDateTime::currentDateTime());
-            break;
-        }
+        if (kept.empty() || path == other_file())
+            path = choose_file_(FileAsk::Open, suggested_path(FileAsk::Open));
+        if (path.isEmpty())
+            return;
+        // A bad file throws before anything is taken from it.
+        bench_.open(path.toStdString());
     });
 }
 
 void link_board_view(TForm1& form, BoardView& view) {
     view.set_error_sink(&form.error_sink());
-    view.set_port_text([&form] { return form.Edit1->text(); });
+    // The session knows what the main window knows, as it changes.
+    auto context = [&form, &view] {
+        session::Context c = view.bench().context();
+        c.port = form.Edit1->text().toStdString();
+        // On the simulated board no port is written: whether one is there does not count.
+        c.port_found =
+            c.simulated.value_or(false) ? std::nullopt : std::optional<bool>(form.port_found());
+        c.jog_tick_ms = form.jog_tick();
+        view.bench().set_context(std::move(c));
+    };
+    context();
+    QObject::connect(&form, &TForm1::port_changed, &view, context);
+    QObject::connect(&form, &TForm1::jog_tick_changed, &view, context);
     view.show_jog_tick(form.jog_tick());
     view.show_step(form.procedure().step_no());
     QObject::connect(&form, &TForm1::step_entered, &view, &BoardView::show_step);

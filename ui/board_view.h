@@ -4,7 +4,10 @@
 #include "board/live_view.h"
 #include "diagnosis/diagnosis.h"
 #include "diagnosis/session.h"
+#include "session/bench_session.h"
+#include "session/keeper.h"
 
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <QThread>
@@ -14,6 +17,7 @@
 #include <functional>
 
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -90,23 +94,45 @@ public:
     QPlainTextEdit* suspects() const { return suspects_; }
     QLabel* summary() const { return summary_; }
 
-    // The session: "Сохранить…" and "Открыть…" keep and take back the readings, "Отчёт…"
-    // writes the report. Each asks for a file first; nothing is written unless asked.
+    // The session shown: one board's readings, the program's context and the diagnosis. With
+    // a keeper it is on disk within a second of every reading.
+    session::BenchSession& bench() { return bench_; }
+    const diagnosis::Session& session() const { return bench_.session(); }
+    const diagnosis::Diagnosis& diagnosis() const { return bench_.diagnosis(); }
+    // Keeps the session, and every session begun or opened here, with this keeper, which
+    // outlives the window; the window notes when it cannot write.
+    void keep_with(session::Keeper& keeper);
+    // At start: asks whether the last session that was not closed goes on, where there is one.
+    using ResumeAsker = std::function<bool(const session::KeptSession& last)>;
+    void resume_last(const ResumeAsker& ask);
+    // The question asked at start, in a message box.
+    bool ask_resume(const session::KeptSession& last);
+
+    // "Новый сеанс" closes the session for the next board; "Сохранить…" writes a copy where
+    // the person says, "Открыть…" lists the kept sessions or opens a file, "Отчёт…" writes
+    // the report. The file ones ask for a file first.
     enum class FileAsk { Save, Open, Report };
     // Asks for a file, starting from a suggested path; empty when the person cancels.
     using FileChooser = std::function<QString(FileAsk ask, const QString& suggested)>;
     void set_file_chooser(FileChooser chooser) { choose_file_ = std::move(chooser); }
-    // Where failures to read or write go, and where the port's text comes from.
+    // Which kept session "Открыть…" opens: its path, other_file() to choose a file instead, or
+    // empty when the person cancels. Asked only where sessions are kept.
+    using KeptChooser = std::function<QString(const std::vector<session::KeptSession>& kept)>;
+    void set_kept_chooser(KeptChooser chooser) { choose_kept_ = std::move(chooser); }
+    static QString other_file() { return QStringLiteral("\n"); }
+    // Where failures to read or write go.
     void set_error_sink(ErrorSink* errors) { errors_ = errors; }
-    void set_port_text(std::function<QString()> port_text) { port_text_ = std::move(port_text); }
     QPushButton* save_button() const { return save_; }
     QPushButton* open_button() const { return open_; }
     QPushButton* report_button() const { return report_; }
+    QPushButton* new_session_button() const { return new_session_; }
+    // The drivers' supply of the session, and the name the person gives the board.
+    QDoubleSpinBox* supply_box() const { return supply_; }
+    QLineEdit* board_name() const { return board_name_; }
+    // Where the session is kept, or why it cannot be written.
+    QLabel* keep_note() const { return keep_note_; }
     // The path a dialog starts from: the documents folder, a name with the date and time.
     static QString suggested_path(FileAsk ask);
-
-    const diagnosis::Session& session() const { return session_; }
-    const diagnosis::Diagnosis& diagnosis() const { return diagnosis_; }
     // What the drawing shows beside the board: the step's rings and the lit path.
     const board::Overlay& overlay() const { return overlay_; }
 
@@ -128,7 +154,10 @@ private:
     // A reading typed into a row's entry, or given by its quick buttons.
     void reading_typed(int row, const QString& text);
     void reading_given(int row, diagnosis::Value value);
-    void rejudge();
+    void session_changed(session::BenchSession::Change change);
+    void show_settings();
+    void show_keep_state(const session::Keeper::State& state);
+    void open_clicked();
     void show_verdicts();
     void canvas_clicked(QPoint at);
     // Draw now, not at the next frame's time: the user is waiting for it.
@@ -148,13 +177,19 @@ private:
     QPushButton* save_ = nullptr;
     QPushButton* open_ = nullptr;
     QPushButton* report_ = nullptr;
+    QPushButton* new_session_ = nullptr;
+    QDoubleSpinBox* supply_ = nullptr;
+    QLineEdit* board_name_ = nullptr;
+    QLabel* keep_note_ = nullptr;
     FileChooser choose_file_;
+    KeptChooser choose_kept_;
     ErrorSink* errors_ = nullptr;
-    std::function<QString()> port_text_;
     bool real_port_ = false;
     int step_ = 0;
-    diagnosis::Session session_;
-    diagnosis::Diagnosis diagnosis_;
+    session::BenchSession bench_;
+    session::Keeper* keeper_ = nullptr;
+    // Why the text in an entry of this step's list is no reading, by point.
+    QHash<QString, QString> refused_;
     board::Overlay overlay_;
     bool dirty_ = true;
     bool painting_ = false;
@@ -166,7 +201,7 @@ private:
 };
 
 // Ties the board window to the main window: the main window's menu entry and shortcut open it,
-// and the jog tick chosen in either is the one both show.
+// the jog tick chosen in either is the one both show, and the session follows the port box.
 void link_board_view(TForm1& form, BoardView& view);
 
 } // namespace qor

@@ -118,7 +118,11 @@ int main(int argc, char** argv) {
         // keeps its own record of them, on the simulated board it reads the board's. It can
         // be opened from the main window at any time; closed, it only keeps count.
         qor::board::BoardsByAddress written;
+        // Every session is kept on disk as it goes; the keeper outlives the window and writes
+        // what is left when the program ends.
+        qor::session::Keeper keeper;
         qor::BoardView view(port.boards ? *port.boards : written, !simulated);
+        view.keep_with(keeper);
         qor::TapPort tap(
             *port.io,
             [&view, &written, keep = !port.boards](int address, int value) {
@@ -133,6 +137,9 @@ int main(int argc, char** argv) {
         qor::link_board_view(form, view);
         form.set_ports(port.ports);
         errors.set_parent(&form);
+        // The last board's session, if it was not closed, goes on when the person says so.
+        view.resume_last(
+            [&view](const qor::session::KeptSession& last) { return view.ask_resume(last); });
         form.show();
         if (options.board)
             form.BoardAction->trigger();

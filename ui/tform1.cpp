@@ -19,6 +19,8 @@
 #include <QSignalBlocker>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace qor {
 
 namespace {
@@ -283,6 +285,15 @@ void TForm1::set_simulated(const QString& why) {
     show_status(status_.set_simulated(why));
 }
 
+bool TForm1::port_found() const {
+    std::optional<std::int32_t> address;
+    if (failure_of([&] { address = port_.address(); }))
+        return false;
+    const QList<WindowStatus::PortEntry>& ports = status_.ports();
+    return std::any_of(ports.begin(), ports.end(),
+                       [&](const WindowStatus::PortEntry& p) { return p.base == *address; });
+}
+
 void TForm1::set_ports(const std::vector<ParallelPort>& ports) {
     QList<WindowStatus::PortEntry> entries;
     for (const ParallelPort& port : ports)
@@ -309,6 +320,7 @@ void TForm1::Edit1Change() {
     const std::optional<QString> failure = failure_of([&] { address = port_.address(); });
     show_status(status_.box_changed(failure ? box_text(*failure) : QString(), address,
                                     address && port_.answers(*address)));
+    emit port_changed();
 }
 
 void TForm1::show_status(WindowStatus::Change change) {

@@ -115,6 +115,8 @@ public:
 
     // The machine's parallel ports: the port box's tooltip and menu list them.
     void set_ports(const std::vector<ParallelPort>& ports);
+    // Whether the port box holds the address of one of the machine's parallel ports.
+    bool port_found() const;
     // The port box's context menu: Qt's edit actions, then one action per port that puts its
     // address in the box. The caller owns it.
     QMenu* Edit1Menu();
@@ -129,6 +131,8 @@ signals:
     void board_view_requested();
     void jog_tick_changed(int ms);
     void step_entered(int step);
+    // The port box's text or the machine's ports changed.
+    void port_changed();
 
 private:
     void build();
