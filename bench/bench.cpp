@@ -6,6 +6,7 @@
 #include "board/live_view.h"
 #include "port/simulated_board.h"
 #include "port/tap_port.h"
+#include "session/keeper.h"
 #include "tests/rss.h"
 #include "ui/board_view.h"
 #include "ui/tform1.h"
@@ -15,6 +16,9 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -301,12 +305,16 @@ void idle_reference_rows(TForm1& form) {
         stopped && form.Timer2->isActive());
 }
 
-// A second window with the board view open beside it, as --board starts it; the first
-// window's poll is stopped meanwhile, so that one poll runs as in the rows above.
+// A second window with the board view open beside it, as --board starts it, its session kept
+// on disk as the program keeps it (in a folder of the bench's own); the first window's poll is
+// stopped meanwhile, so that one poll runs as in the rows above.
 void board_view_rows(TForm1& form) {
     form.Timer2->stop();
     SimulatedBoard vboard;
+    QTemporaryDir data;
+    session::Keeper keeper(data.filePath(QStringLiteral("sessions")).toStdString());
     BoardView view(vboard.boards(), false);
+    view.keep_with(keeper);
     TapPort tap(vboard, [&](int, int) { view.written(); });
     SilentSink vsink;
     TForm1 vform(tap, vsink);
@@ -330,6 +338,42 @@ void board_view_rows(TForm1& form) {
     const double fps = double(view.frames() - frames0) / (double(jogging.elapsed()) / 1000.0);
     report_runs("jog with the board view open", runs, true);
     row("board view frames a second during jogs", fmt("%.1f", fps), "<= 31", fps <= 31);
+
+    // The same with readings given while the motors turn: a yes/no button of the check list
+    // every 50 ms (faster than a person gives them), each reading judged, drawn and kept on
+    // disk by the keeper's thread.
+    runs.clear();
+    const long writes0 = keeper.state().writes;
+    std::vector<double> reading_ms;
+    QTimer giver;
+    giver.setInterval(50);
+    QObject::connect(&giver, &QTimer::timeout, [&] {
+        const int n = int(reading_ms.size());
+        const int r = n % view.check_list()->rowCount();
+        QElapsedTimer cost;
+        cost.start();
+        (n % 2 ? view.as_expected_button(r) : view.not_so_button(r))->click();
+        reading_ms.push_back(double(cost.nsecsElapsed()) / 1e6);
+    });
+    for (int rep = 0; rep < 7; ++rep)
+        add_run(runs, timed_run(
+                          *vform.Timer1,
+                          [&] {
+                              giver.start();
+                              vform.Button4Click();
+                          },
+                          [&] { return vform.Timer1->isActive(); }));
+    giver.stop();
+    keeper.flush();
+    report_runs("jog with the board view open, readings given and kept", runs, true);
+    row("readings given during those jogs", fmt("%.0f", double(reading_ms.size())));
+    row("a reading given: time on the GUI thread, median", fmt("%.3f ms", median(reading_ms)));
+    row("a reading given: time on the GUI thread, max",
+        fmt("%.3f ms",
+            reading_ms.empty() ? 0.0 : *std::max_element(reading_ms.begin(), reading_ms.end())));
+    const long written = keeper.state().writes - writes0;
+    row("session files written during those jogs", fmt("%.0f", double(written)), "> 0, whole",
+        written > 0 && keeper.state().ok);
     row("idle CPU with the board view open", fmt("%.2f %% of a core", idle_cpu()));
 
     // A reading typed into the check list: from the key that completes it to the frame with

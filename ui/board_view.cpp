@@ -413,29 +413,44 @@ void BoardView::select_row(int row) {
 
 void BoardView::reading_typed(int row, const QString& text) {
     const diagnosis::Point& point = diagnosis::step_points(step_)[std::size_t(row)];
-    if (list_->currentRow() != row)
-        list_->setCurrentCell(row, kEntryColumn);
+    const bool moved = select_quietly(row);
+    const long shown = changes_shown_;
     const auto out = bench_.type(step_, point.id(), text.toStdString());
     // Not a reading (yet): the old one is gone, and the row says why until it holds one.
+    const bool was_refused = refused_.contains(qs(point.id()));
     if (out.kind == session::BenchSession::Outcome::Kind::Refused)
         refused_.insert(qs(point.id()), qs(out.why));
     else
         refused_.remove(qs(point.id()));
+    if (changes_shown_ != shown && !was_refused &&
+        out.kind != session::BenchSession::Outcome::Kind::Refused)
+        return; // the session's change has shown it all
     show_verdicts();
+    if (moved)
+        redraw_soon();
+}
+
+bool BoardView::select_quietly(int row) {
+    if (list_->currentRow() == row)
+        return false;
+    // What the selection shows is shown once, with the reading.
+    const QSignalBlocker quiet(list_);
+    list_->setCurrentCell(row, kEntryColumn);
+    return true;
 }
 
 void BoardView::reading_given(int row, diagnosis::Value value) {
     const diagnosis::Point& point = diagnosis::step_points(step_)[std::size_t(row)];
     if (value.kind != diagnosis::Value::Kind::Volts && entry(row)->isEnabled())
         entry(row)->clear();
-    if (list_->currentRow() != row)
-        list_->setCurrentCell(row, kEntryColumn);
+    select_quietly(row);
     refused_.remove(qs(point.id()));
     bench_.give(step_, point.id(), value);
 }
 
 void BoardView::session_changed(session::BenchSession::Change change) {
     using Change = session::BenchSession::Change;
+    ++changes_shown_;
     switch (change) {
     case Change::Whole:
         show_settings();

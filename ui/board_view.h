@@ -155,6 +155,8 @@ private:
     void reading_typed(int row, const QString& text);
     void reading_given(int row, diagnosis::Value value);
     void session_changed(session::BenchSession::Change change);
+    // Makes the row current without showing it yet; false where it was already.
+    bool select_quietly(int row);
     void show_settings();
     void show_keep_state(const session::Keeper::State& state);
     void open_clicked();
@@ -190,6 +192,7 @@ private:
     session::Keeper* keeper_ = nullptr;
     // Why the text in an entry of this step's list is no reading, by point.
     QHash<QString, QString> refused_;
+    long changes_shown_ = 0;
     board::Overlay overlay_;
     bool dirty_ = true;
     bool painting_ = false;
