@@ -27,18 +27,13 @@ std::string user_name(uid_t uid) {
     return pw ? pw->pw_name : std::to_string(uid);
 }
 
-std::string group_name(gid_t gid) {
-    const group* gr = getgrgid(gid);
-    return gr ? gr->gr_name : std::to_string(gid);
-}
-
 class RealSystemCalls : public SystemCalls {
 public:
     int stat(const std::string& path, DeviceNode& node) override {
         struct stat st {};
         if (::stat(path.c_str(), &st) < 0)
             return -errno;
-        node = {st.st_uid, st.st_gid, st.st_mode, user_name(st.st_uid), group_name(st.st_gid)};
+        node = {st.st_uid, st.st_gid, st.st_mode, user_name(st.st_uid)};
         return 0;
     }
     Identity identity() override {
@@ -49,9 +44,15 @@ public:
         std::vector<gid_t> more(n > 0 ? std::size_t(n) : 0);
         if (n > 0 && getgroups(n, more.data()) == n)
             me.groups.insert(me.groups.end(), more.begin(), more.end());
-        if (const group* lp = getgrnam("lp"))
-            me.lp = lp->gr_gid;
         return me;
+    }
+    std::optional<std::string> group_name(unsigned gid) override {
+        const group* gr = getgrgid(gid);
+        return gr ? std::optional<std::string>(gr->gr_name) : std::nullopt;
+    }
+    std::optional<unsigned> group_id(const std::string& name) override {
+        const group* gr = getgrnam(name.c_str());
+        return gr ? std::optional<unsigned>(gr->gr_gid) : std::nullopt;
     }
     int open(const std::string& path, int flags) override {
         const int fd = ::open(path.c_str(), flags);
@@ -183,28 +184,41 @@ std::optional<std::vector<std::string>> HardwarePorts::registered(const Channel&
 }
 
 // A user outside the node's group is told to join it, where that group may use the node;
-// anyone else is told what the node's rights are and how to mend them.
+// anyone else is told what the node's rights are and how to mend them. Membership is decided
+// by group id against the groups this process runs with, never by name, so that it holds on a
+// system without a group database; a group without a name is named by its number, which
+// usermod, chgrp and udev's GROUP= all take.
 std::string HardwarePorts::permission_hint(const Channel& c) {
     const std::string dev = device_of(c);
     const Identity me = sys_.identity();
     const auto in = [&](unsigned gid) {
         return std::find(me.groups.begin(), me.groups.end(), gid) != me.groups.end();
     };
+    const auto name = [&](unsigned gid) {
+        return sys_.group_name(gid).value_or(std::to_string(gid));
+    };
+    const std::optional<unsigned> lp = sys_.group_id("lp");
     DeviceNode node;
     if (sys_.stat(dev, node) < 0)
-        return " (" + join_group("lp", me.user) + ")";
+        return lp && !in(*lp) ? " (" + join_group("lp", me.user) + ")" : std::string();
     if (node.gid != 0 && (node.mode & 060) == 060 && !in(node.gid))
-        return " (" + join_group(node.group, me.user) + ")";
+        return " (" + join_group(name(node.gid), me.user) + ")";
+    // The group the node should have: lp where the system has one; else the one it has, unless
+    // that is root's; else this process's own.
+    const unsigned target = lp                                   ? *lp
+                            : node.gid != 0 || me.groups.empty() ? node.gid
+                                                                 : me.groups.front();
+    const std::string group = name(target);
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", node.mode & 07777);
     std::string hint = " (" + dev + " is " + rights(node.mode) + " " + node.owner + " " +
-                       node.group + ", mode " + mode +
-                       ": a udev rule should give it group lp and mode 0660, such as "
-                       "KERNEL==\"parport[0-9]*\", GROUP=\"lp\", MODE=\"0660\" in a file in "
-                       "/etc/udev/rules.d/; for now 'sudo chgrp lp " +
-                       dev + "; sudo chmod 0660 " + dev + "'";
-    if (!me.lp || !in(*me.lp))
-        hint += "; and " + join_group("lp", me.user);
+                       name(node.gid) + ", mode " + mode + ": a udev rule should give it group " +
+                       group + " and mode 0660, such as KERNEL==\"parport[0-9]*\", GROUP=\"" +
+                       group +
+                       "\", MODE=\"0660\" in a file in /etc/udev/rules.d/; for now 'sudo chgrp " +
+                       group + " " + dev + "; sudo chmod 0660 " + dev + "'";
+    if (!in(target))
+        hint += "; and " + join_group(group, me.user);
     return hint + ")";
 }
 

@@ -18,18 +18,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A device node's owner, group and mode (st_mode, file type included).
+// A device node's owner, group and mode (st_mode, file type included); the owner by name, or
+// by number where the system has no name for it.
 struct DeviceNode {
     unsigned uid = 0, gid = 0, mode = 0;
-    std::string owner, group;
+    std::string owner;
 };
 
-// Who this process is: its user's name, the groups it runs with, and the id of the group lp
-// where the system has one.
+// Who this process is: its user's name (or number), and the groups it runs with, the
+// effective one first.
 struct Identity {
     std::string user;
     std::vector<unsigned> groups;
-    std::optional<unsigned> lp;
 };
 
 // The system calls behind real port access, so that every path can be tested without a
@@ -39,6 +39,10 @@ public:
     virtual ~SystemCalls() = default;
     virtual int stat(const std::string& path, DeviceNode& node) = 0;
     virtual Identity identity() = 0;
+    // The system's group database, which a minimal system may lack altogether: nullopt where
+    // it has no such group.
+    virtual std::optional<std::string> group_name(unsigned gid) = 0;
+    virtual std::optional<unsigned> group_id(const std::string& name) = 0;
     virtual int open(const std::string& path, int flags) = 0;
     virtual int ioctl(int fd, unsigned long request, void* arg) = 0;
     virtual void close(int fd) = 0;

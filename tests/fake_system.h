@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <linux/ppdev.h>
+#include <map>
 #include <sys/ioctl.h>
 #include <vector>
 
@@ -51,6 +52,16 @@ public:
         return stat_err ? -stat_err : 0;
     }
     qor::Identity identity() override { return me; }
+    std::optional<std::string> group_name(unsigned gid) override {
+        const auto it = groups.find(gid);
+        return it == groups.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    std::optional<unsigned> group_id(const std::string& name) override {
+        for (const auto& [gid, group] : groups)
+            if (group == name)
+                return gid;
+        return std::nullopt;
+    }
     int ioperm(unsigned long from, unsigned long count, int on) override {
         calls << QString("ioperm 0x%1 %2 %3").arg(from, 0, 16).arg(count).arg(on);
         asked.push_back(int(from));
@@ -71,8 +82,11 @@ public:
     int open_err = 0, claim_err = 0, dir_err = 0, data_err = 0, ioperm_err = EPERM, stat_err = 0;
     unsigned char data = 0x5A;
     // As udev leaves it, and a user outside the group lp.
-    qor::DeviceNode node{0, 7, 020660, "root", "lp"};
-    qor::Identity me{"alice", {1000, 24}, 7};
+    qor::DeviceNode node{0, 7, 020660, "root"};
+    qor::Identity me{"alice", {1000, 24}};
+    // The group database; empty as on a system without one.
+    std::map<unsigned, std::string> groups{
+        {0, "root"}, {7, "lp"}, {20, "dialout"}, {24, "cdrom"}, {1000, "alice"}};
 };
 
 } // namespace fixtures

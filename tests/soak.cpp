@@ -1,13 +1,16 @@
 // Drives the real window with random clicks and keystrokes for a while and checks that it
-// holds up: never more than one error box open, no growth in resident memory after the
-// warm-up, and at the end, with a good port box, the panels show the simulated port's byte.
-// Memory is sampled after the warm-up and judged by the slope of the least-squares line
-// through the samples. A run of ten minutes or more: resident memory at most 256 KiB an hour.
-// A shorter run, sampled every second: anonymous memory (the heap, where a leak lands) at
-// most kShortLimit an hour, and less than 1 MB from warm-up to end. A minute of clean code
-// fits a few MiB an hour at most as caches fill; a leak of 1 KiB per error box fits about
-// 30 MiB an hour.
-//   soak SECONDS [WARMUP_SECONDS]     (run under an X server, see soak.sh)
+// holds up: never more than one error box open, no growth in memory after the warm-up, and at
+// the end, with a good port box, the panels show the simulated port's byte.
+// Memory is sampled after the warm-up and judged by the slopes of least-squares lines through
+// the samples. A run of ten minutes or more, sampled every 5 s: resident memory (what the
+// machine feels) at most 256 KiB an hour. A shorter run, sampled every second: the heap's bytes
+// in use, fitted against the error boxes, the actions and the time (heap_faults in rss.h), and
+// resident memory less than 1 MB up from warm-up to end. Resident memory cannot judge a short
+// run: the allocator serves a small leak from free chunks it already has, for minutes. Both
+// are printed either way.
+//   soak SECONDS [WARMUP_SECONDS [SAMPLES_FILE]]     (run under an X server, see soak.sh)
+// SAMPLES_FILE gets one line per sample: seconds, actions, error boxes, step, heap KiB and
+// resident KiB.
 
 #include "board/live_view.h"
 #include "port/simulated_board.h"
@@ -33,15 +36,15 @@
 
 #include <cstdio>
 #include <malloc.h>
+#include <string>
 #include <vector>
 
 using namespace qor;
 
 namespace {
 
-constexpr double kLongRun = 600;          // s: from here on, the hourly limit holds
-constexpr double kLongLimit = 256;        // KiB an hour, resident
-constexpr double kShortLimit = 12 * 1024; // KiB an hour, anonymous, for a run under kLongRun
+constexpr double kLongRun = 600;   // s: from here on, the hourly limit holds
+constexpr double kLongLimit = 256; // KiB an hour, resident
 
 int open_boxes() {
     int n = 0;
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     const int warmup = argc > 2 ? std::atoi(argv[2]) : std::max(5, seconds / 6);
+    const char* samples_file = argc > 3 ? argv[3] : nullptr;
 
     // The main window and the board window, tied as the program ties them; the board window
     // takes readings, clicks on its drawing, saves and opens its session and begins new ones,
@@ -111,9 +115,10 @@ int main(int argc, char** argv) {
          begun = 0;
     QObject::connect(form.Timer1, &GridTimer::timeout, [&] { ++jog_ticks; });
     int max_open = 0;
-    double rss_warm = 0;
+    double rss_warm = 0, heap_warm = 0;
     RssParts parts_warm;
-    std::vector<Sample> samples, anon_samples;
+    std::vector<Sample> samples;
+    std::vector<HeapSample> heap_samples;
     const qint64 sample_every = seconds >= kLongRun ? 5000 : 1000;
     qint64 next_sample = 0;
     bool done = false;
@@ -139,23 +144,25 @@ int main(int argc, char** argv) {
             return;
         if (rss_warm == 0 && clock.elapsed() > warmup * 1000) {
             rss_warm = rss_kib();
+            heap_warm = heap_kib();
             parts_warm = rss_parts();
             next_sample = clock.elapsed();
         }
         if (rss_warm != 0 && clock.elapsed() >= next_sample) {
             const double at = double(clock.elapsed()) / 1000;
             samples.push_back({at, rss_kib()});
-            anon_samples.push_back({at, rss_parts().anon});
+            heap_samples.push_back(
+                {at, double(actions), double(boxes_shown), form.procedure().step_no(), heap_kib()});
             next_sample += sample_every;
         }
         // A line every tenth of the run, to see whether memory levels off.
         if (clock.elapsed() > next_report) {
             const RssParts now = rss_parts();
             std::fprintf(stderr,
-                         "soak: %5.0f s  %ld actions  resident %.0f KiB (anonymous %.0f, file "
-                         "%.0f, shared %.0f)\n",
-                         double(clock.elapsed()) / 1000, actions, rss_kib(), now.anon, now.file,
-                         now.shmem);
+                         "soak: %5.0f s  %ld actions  %ld error boxes  heap %.0f KiB  resident "
+                         "%.0f KiB (anonymous %.0f, file %.0f, shared %.0f)\n",
+                         double(clock.elapsed()) / 1000, actions, boxes_shown, heap_kib(),
+                         rss_kib(), now.anon, now.file, now.shmem);
             next_report += seconds * 100;
         }
         if (clock.elapsed() > seconds * 1000) {
@@ -226,9 +233,10 @@ int main(int argc, char** argv) {
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double rss_end = rss_kib();
+    const double heap_end = heap_kib();
     const RssParts parts_end = rss_parts();
     const double per_hour = growth_per_hour(samples);
-    const double anon_per_hour = growth_per_hour(anon_samples);
+    const HeapGrowth heap = heap_growth(heap_samples);
     const double span = samples.empty() ? 0 : samples.back().seconds - samples.front().seconds;
     // What the allocator keeps of freed memory, given back here to tell it from live memory.
     malloc_trim(0);
@@ -281,13 +289,27 @@ int main(int argc, char** argv) {
                 "saved, %ld opened, %ld begun, %ld frames; %ld session files written, %s\n",
                 typed, picked, saved, opened, begun, view.frames(), kept.writes,
                 kept.ok ? "the last whole" : kept.error.c_str());
-    std::printf("soak: growth %+.0f KiB per hour resident, %+.0f KiB per hour anonymous "
-                "(least squares over %zu samples, %.0f s); "
-                "anonymous %.0f -> %.0f KiB (%.0f after malloc_trim), file %.0f -> %.0f KiB, "
+    std::printf("soak: heap in use %.0f KiB after warm-up, %.0f KiB at the end (%+.0f KiB); "
+                "growth %+.1f bytes per error box, %+.2f bytes per action, %+.0f KiB per hour\n",
+                heap_warm, heap_end, heap_end - heap_warm, heap.bytes_per_box,
+                heap.bytes_per_action, heap.kib_per_hour);
+    std::printf("soak: resident growth %+.0f KiB per hour (least squares over %zu samples, %.0f "
+                "s); anonymous %.0f -> %.0f KiB (%.0f after malloc_trim), file %.0f -> %.0f KiB, "
                 "shared %.0f -> %.0f KiB\n",
-                per_hour, anon_per_hour, samples.size(), span, parts_warm.anon, parts_end.anon,
-                parts_trimmed.anon, parts_warm.file, parts_end.file, parts_warm.shmem,
-                parts_end.shmem);
+                per_hour, samples.size(), span, parts_warm.anon, parts_end.anon, parts_trimmed.anon,
+                parts_warm.file, parts_end.file, parts_warm.shmem, parts_end.shmem);
+    if (samples_file) {
+        if (FILE* out = std::fopen(samples_file, "w")) {
+            std::fprintf(out, "# seconds actions boxes step heap_kib resident_kib\n");
+            for (std::size_t i = 0; i < heap_samples.size(); ++i)
+                std::fprintf(out, "%.3f %.0f %.0f %d %.3f %.0f\n", heap_samples[i].seconds,
+                             heap_samples[i].actions, heap_samples[i].boxes, heap_samples[i].step,
+                             heap_samples[i].kib, samples[i].kib);
+            std::fclose(out);
+        } else {
+            std::printf("soak: cannot write %s\n", samples_file);
+        }
+    }
     bool ok = true;
     auto check = [&](bool good, const char* what) {
         if (!good) {
@@ -303,8 +325,8 @@ int main(int argc, char** argv) {
     if (seconds >= kLongRun) {
         check(per_hour <= kLongLimit, "resident memory grows by more than 256 KiB an hour");
     } else {
-        check(anon_per_hour <= kShortLimit,
-              "anonymous memory grows by more than 12 MiB an hour over the short run");
+        for (const std::string& fault : heap_faults(heap))
+            check(false, fault.c_str());
         check(growth < 1024, "resident memory grew by 1 MB or more after the warm-up");
     }
 #endif

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the soak driver in a private X server: soak.sh SOAK_BINARY SECONDS [WARMUP]
+# Runs the soak driver in a private X server: soak.sh SOAK_BINARY SECONDS [WARMUP [SAMPLES_FILE]]
 set -euo pipefail
 bin=$1; shift
 command -v Xvfb >/dev/null || { echo "soak.sh: Xvfb is not installed (apt-get install xvfb)" >&2; exit 1; }

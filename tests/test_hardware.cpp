@@ -327,46 +327,76 @@ void TestHardware::ppdev_refused() {
 }
 
 void TestHardware::permission_advice_data() {
-    QTest::addColumn<QString>("node"); // "owner group mode"
+    QTest::addColumn<QString>("node"); // "owner group mode", the group by name or number
     QTest::addColumn<QList<unsigned>>("groups");
+    QTest::addColumn<bool>("database"); // the system has a group database
     QTest::addColumn<QString>("advice");
-    const QString udev = "a udev rule should give it group lp and mode 0660, such as "
-                         "KERNEL==\"parport[0-9]*\", GROUP=\"lp\", MODE=\"0660\" in a file in "
-                         "/etc/udev/rules.d/; for now 'sudo chgrp lp /dev/parport0; sudo chmod "
-                         "0660 /dev/parport0'";
-    const QString join = "add your user to the group lp with 'sudo usermod -aG lp alice', then "
-                         "log in again";
-    QTest::newRow("outside lp, udev's node") << "root lp 0660" << QList<unsigned>{1000} << join;
+    const auto udev = [](const QString& group) {
+        return "a udev rule should give it group " + group +
+               " and mode 0660, such as KERNEL==\"parport[0-9]*\", GROUP=\"" + group +
+               "\", MODE=\"0660\" in a file in /etc/udev/rules.d/; for now 'sudo chgrp " + group +
+               " /dev/parport0; sudo chmod 0660 /dev/parport0'";
+    };
+    const auto join = [](const QString& group) {
+        return "add your user to the group " + group + " with 'sudo usermod -aG " + group +
+               " alice', then log in again";
+    };
+    QTest::newRow("outside lp, udev's node")
+        << "root lp 0660" << QList<unsigned>{1000} << true << join("lp");
     QTest::newRow("in lp, root-only node")
-        << "root root 0600" << QList<unsigned>{1000, 7}
-        << "/dev/parport0 is crw------- root root, mode 0600: " + udev;
+        << "root root 0600" << QList<unsigned>{1000, 7} << true
+        << "/dev/parport0 is crw------- root root, mode 0600: " + udev("lp");
     QTest::newRow("outside lp, root-only node")
-        << "root root 0600" << QList<unsigned>{1000}
-        << "/dev/parport0 is crw------- root root, mode 0600: " + udev + "; and " + join;
+        << "root root 0600" << QList<unsigned>{1000} << true
+        << "/dev/parport0 is crw------- root root, mode 0600: " + udev("lp") + "; and " +
+               join("lp");
     QTest::newRow("in lp, group may only read")
-        << "root lp 0640" << QList<unsigned>{7}
-        << "/dev/parport0 is crw-r----- root lp, mode 0640: " + udev;
+        << "root lp 0640" << QList<unsigned>{7} << true
+        << "/dev/parport0 is crw-r----- root lp, mode 0640: " + udev("lp");
     QTest::newRow("outside another group that may use it")
-        << "root dialout 0660" << QList<unsigned>{1000, 7}
-        << "add your user to the group dialout with 'sudo usermod -aG dialout alice', then log in "
-           "again";
-    QTest::newRow("node not readable") << "" << QList<unsigned>{7} << join;
+        << "root dialout 0660" << QList<unsigned>{1000, 7} << true << join("dialout");
+    QTest::newRow("node not readable") << "" << QList<unsigned>{1000} << true << join("lp");
+    QTest::newRow("in lp, node not readable") << "" << QList<unsigned>{1000, 7} << true << "";
+    // A minimal system: no names for groups, membership by number alone.
+    QTest::newRow("no group database, in the node's group, root-only node")
+        << "0 7 0600" << QList<unsigned>{1000, 7} << false
+        << "/dev/parport0 is crw------- 0 7, mode 0600: " + udev("7");
+    QTest::newRow("no group database, group may only read, in it as the effective group")
+        << "root 7 0640" << QList<unsigned>{7} << false
+        << "/dev/parport0 is crw-r----- root 7, mode 0640: " + udev("7");
+    QTest::newRow("no group database, outside the node's group")
+        << "root 7 0660" << QList<unsigned>{1000} << false << join("7");
+    QTest::newRow("no group database, outside the node's group, root-only node")
+        << "root 7 0600" << QList<unsigned>{1000} << false
+        << "/dev/parport0 is crw------- root 7, mode 0600: " + udev("7") + "; and " + join("7");
+    QTest::newRow("no group database, node of root's group")
+        << "root 0 0600" << QList<unsigned>{1000, 24} << false
+        << "/dev/parport0 is crw------- root 0, mode 0600: " + udev("1000");
+    QTest::newRow("no group database, node not readable")
+        << "" << QList<unsigned>{1000} << false << "";
 }
 
 void TestHardware::permission_advice() {
     QFETCH(QString, node);
     QFETCH(QList<unsigned>, groups);
+    QFETCH(bool, database);
     QFETCH(QString, advice);
     FakeSystem sys;
     sys.open_err = EACCES;
     sys.me.groups.assign(groups.begin(), groups.end());
+    const std::map<unsigned, std::string> names = sys.groups;
+    if (!database)
+        sys.groups.clear();
     if (node.isEmpty()) {
         sys.stat_err = EACCES;
     } else {
         const QStringList f = node.split(' ');
-        const QMap<QString, unsigned> gids{{"root", 0}, {"lp", 7}, {"dialout", 20}};
-        sys.node = {0, gids[f[1]], 020000u | f[2].toUInt(nullptr, 8), f[0].toStdString(),
-                    f[1].toStdString()};
+        bool number = false;
+        unsigned gid = f[1].toUInt(&number);
+        for (const auto& [id, name] : names)
+            if (!number && QString::fromStdString(name) == f[1])
+                gid = id;
+        sys.node = {0, gid, 020000u | f[2].toUInt(nullptr, 8), f[0].toStdString()};
     }
     QTemporaryDir dir;
     HardwarePorts hw({{0, 0x378}}, sys, "/dev", dir.path().toStdString(), dir.path().toStdString());
@@ -375,8 +405,8 @@ void TestHardware::permission_advice() {
         QFAIL("refused access reported as success");
     } catch (const PortAccessError& e) {
         QCOMPARE(QString(e.what()), "No access to the parallel port at 0x378: /dev/parport0: "
-                                    "Permission denied (" +
-                                        advice + ")");
+                                    "Permission denied" +
+                                        (advice.isEmpty() ? QString() : " (" + advice + ")"));
     }
 }
 

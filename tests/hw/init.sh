@@ -262,5 +262,18 @@ case "$rootonly" in
 esac
 dev_rights
 
+# A system without a group database: groups are known by number alone, and a user in the
+# node's group is not told to join lp.
+mv /etc/group /etc/group.keep
+chmod 0600 /dev/parport0
+check "no group database: a root-only node in the user's group" \
+    "$at: Permission denied (/dev/parport0 is crw------- root 7, mode 0600: a udev rule should give it group 7 and mode 0660, such as KERNEL==\"parport[0-9]*\", GROUP=\"7\", MODE=\"0660\" in a file in /etc/udev/rules.d/; for now 'sudo chgrp 7 /dev/parport0; sudo chmod 0660 /dev/parport0')" \
+    "$($in_lp $pc write 888 1)"
+dev_rights
+check "no group database: a user outside the node's group" \
+    "$at: Permission denied (add your user to the group 7 with 'sudo usermod -aG 7 bob', then log in again)" \
+    "$($outsider $pc write 888 1)"
+mv /etc/group.keep /etc/group
+
 echo "hw: END"
 poweroff -f
