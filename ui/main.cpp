@@ -1,3 +1,4 @@
+#include "meter/command.h"
 #include "port/select.h"
 #include "port/tap_port.h"
 #include "procedure/picture_folder.h"
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
     }
     if (!options.report.isEmpty())
         return qor::report::report_command(argc, argv, options.report, options.output);
+    if (options.meter_test)
+        return qor::meter::meter_test_command(argc, argv, options.meter);
 
     StartMessages::hold();
     QApplication app(argc, argv);

@@ -66,6 +66,20 @@ Options parse_options(const QStringList& arguments) {
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Where --report writes the report."),
                                     QStringLiteral("OUT.pdf|OUT.html"));
+    const QCommandLineOption meter(
+        QStringLiteral("meter"),
+        QStringLiteral("The bench meter, in sigrok's driver syntax: "
+                       "DRIVER[:conn=...][:serialcomm=...], e.g. uni-t-ut61e-ser:conn=/dev/ttyUSB0 "
+                       "or scpi-dmm:conn=tcp-raw/HOST/5025. Default: the one chosen in the board "
+                       "window."),
+        QStringLiteral("SPEC"));
+    const QCommandLineOption meter_test(
+        QStringLiteral("meter-test"),
+        QStringLiteral("Print the meter's readings for 3 s or five readings and end: 0 it "
+                       "reads DC volts, 2 it is not there, not set to DC V or silent. Needs no "
+                       "display."));
+    parser.addOption(meter);
+    parser.addOption(meter_test);
     parser.addOption(report);
     parser.addOption(output);
     parser.addOption(simulate);
@@ -105,6 +119,8 @@ Options parse_options(const QStringList& arguments) {
         options.error = QStringLiteral("--report SESSION.json and -o OUT.pdf go together.");
         return options;
     }
+    options.meter = parser.value(meter);
+    options.meter_test = parser.isSet(meter_test);
     options.simulate = parser.isSet(simulate);
     options.board = parser.isSet(board);
     bool ok = false;

@@ -12,6 +12,8 @@ struct Options {
     QString report;        // a session file to write a report of, without a window
     QString output;        // where that report goes
     int jog_tick_ms = 1;   // the jog timer's interval
+    QString meter;         // the bench meter, DRIVER[:conn=...][:serialcomm=...]
+    bool meter_test = false; // print the meter's readings, without a window
     bool help = false;
     bool version = false;
     QString error; // set when the command line is not understood

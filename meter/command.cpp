@@ -1,0 +1,81 @@
+#include "meter/command.h"
+
+#include "meter/meter.h"
+#include "meter/settings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace qor::meter {
+
+namespace {
+
+constexpr int kReadings = 5;
+constexpr int kSeconds = 3;
+
+int fail(const QString& text) {
+    std::fprintf(stderr, "test-qor-cnc: %s\n", qUtf8Printable(text));
+    return 2;
+}
+
+} // namespace
+
+int meter_test_command(int& argc, char** argv, const QString& given) {
+    QCoreApplication app(argc, argv);
+    const QString text = given.isEmpty() ? chosen_meter() : given;
+    if (text.isEmpty())
+        return fail(QStringLiteral("no meter is chosen: give --meter DRIVER[:conn=...] or "
+                                   "choose one in the board window"));
+    Spec spec;
+    try {
+        spec = parse_spec(text.toStdString());
+    } catch (const MeterError& e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+
+    Meter meter;
+    int readings = 0;
+    int code = -1;
+    const auto end = [&](int c, const QString& why = {}) {
+        if (code >= 0)
+            return;
+        code = why.isEmpty() ? c : fail(why);
+        if (code == 0 && meter.dropped() > 0)
+            std::fprintf(stderr, "test-qor-cnc: %d samples dropped (overloads or no value)\n",
+                         meter.dropped());
+        meter.close();
+        QCoreApplication::exit(code);
+    };
+    QTimer done;
+    done.setSingleShot(true);
+    QObject::connect(&done, &QTimer::timeout, &app, [&] {
+        end(readings > 0 ? 0 : 2,
+            readings > 0 ? QString() : QStringLiteral("the meter has not answered for 3 s"));
+    });
+    // The three seconds start when the meter answers: finding a serial meter takes a while.
+    QObject::connect(&meter, &Meter::connected_to, &app, [&] {
+        if (!done.isActive())
+            done.start(kSeconds * 1000);
+    });
+    QObject::connect(&meter, &Meter::sample, &app, [&](const Sample& s) {
+        if (code >= 0)
+            return;
+        if (!is_dc_volts(s))
+            return end(2, QString::fromStdString(wrong_mode(s, "DC V")));
+        std::printf("%s\n", format_sample(s).c_str());
+        std::fflush(stdout);
+        if (++readings == kReadings)
+            end(0);
+    });
+    QObject::connect(&meter, &Meter::fault, &app, [&](Fault, const QString& why) {
+        // A meter that answered and then went quiet still printed what it read.
+        end(2, why);
+    });
+    meter.open(spec);
+    return QCoreApplication::exec();
+}
+
+} // namespace qor::meter
