@@ -51,14 +51,21 @@ int meter_test_command(int& argc, char** argv, const QString& given) {
     };
     QTimer done;
     done.setSingleShot(true);
+    QElapsedTimer since_reading;
+    QElapsedTimer running; // since the meter answered
+    // After three seconds a meter still reading ends the test well; one that fell silent is
+    // left to the meter's watchdog, which calls it silent within three seconds of its last
+    // reading.
     QObject::connect(&done, &QTimer::timeout, &app, [&] {
-        end(readings > 0 ? 0 : 2,
-            readings > 0 ? QString() : QStringLiteral("the meter has not answered for 3 s"));
+        if (readings > 0 && since_reading.elapsed() < 1000)
+            end(0);
     });
     // The three seconds start when the meter answers: finding a serial meter takes a while.
     QObject::connect(&meter, &Meter::connected_to, &app, [&] {
-        if (!done.isActive())
+        if (!running.isValid()) {
+            running.start();
             done.start(kSeconds * 1000);
+        }
     });
     QObject::connect(&meter, &Meter::sample, &app, [&](const Sample& s) {
         if (code >= 0)
@@ -67,7 +74,8 @@ int meter_test_command(int& argc, char** argv, const QString& given) {
             return end(2, QString::fromStdString(wrong_mode(s, "DC V")));
         std::printf("%s\n", format_sample(s).c_str());
         std::fflush(stdout);
-        if (++readings == kReadings)
+        since_reading.start();
+        if (++readings == kReadings || running.elapsed() >= kSeconds * 1000)
             end(0);
     });
     QObject::connect(&meter, &Meter::fault, &app, [&](Fault, const QString& why) {

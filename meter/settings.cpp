@@ -8,7 +8,7 @@ namespace {
 
 // One file whatever organisation name the application carries.
 QSettings settings() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("test-qor-cnc"),
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("test-qor-cnc"),
                      QStringLiteral("test-qor-cnc"));
 }
 

@@ -60,6 +60,8 @@ public:
     }
     // Reads what it is sent and answers nothing, connections left open.
     void set_silent(bool silent) { silent_ = silent; }
+    // Falls silent after answering n READ? (0: never).
+    void set_silent_after(int n) { silent_after_ = n; }
     // Every n-th READ? answers text that is no number, or an overload (0: never).
     void set_garbage_every(int n) { garbage_every_ = n; }
     void set_overload_every(int n) { overload_every_ = n; }
@@ -122,6 +124,10 @@ private:
         if (line == "CONF?")
             return conf();
         if (line == "READ?") {
+            if (silent_after_ > 0 && reads_ >= silent_after_) {
+                silent_ = true;
+                return {};
+            }
             const int n = reads_++;
             if (garbage_every_ > 0 && (n + 1) % garbage_every_ == 0)
                 return "#&!garbage";
@@ -214,6 +220,7 @@ private:
     std::atomic<bool> quit_{false};
     std::atomic<bool> silent_{false};
     std::atomic<bool> unplugged_{false};
+    std::atomic<int> silent_after_{0};
     std::atomic<int> garbage_every_{0};
     std::atomic<int> overload_every_{0};
     std::atomic<int> connections_{0};

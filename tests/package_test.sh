@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks a built .deb: every installed file is in it, the Qt runtime is among its dependencies
-# (found by dpkg-shlibdeps), and lintian finds no errors.   package_test.sh FILE.deb
+# and the meter's and the sound's libraries (found by dpkg-shlibdeps), and lintian finds no errors.   package_test.sh FILE.deb
 set -euo pipefail
 deb=$1
 fail() { echo "package_test: FAILED: $*"; echo "0 passed, 1 failed"; exit 1; }
@@ -17,6 +17,9 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || fail "no Qt widgets runtime in Depends: $depends"
 grep -q 'libc6' <<<"$depends" || fail "no libc in Depends: $depends"
+# The bench meter's library and the verdicts' sound.
+grep -q 'libsigrok4' <<<"$depends" || fail "no libsigrok in Depends: $depends"
+grep -q 'libasound2' <<<"$depends" || fail "no ALSA library in Depends: $depends"
 recommends=$(dpkg-deb -f "$deb" Recommends)
 for font in fonts-wine fonts-dejavu-core; do
     grep -qw "$font" <<<"$recommends" || fail "the window's font $font is not in Recommends: $recommends"
