@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks a built .deb: every installed file is in it, the Qt runtime is among its dependencies
-# and the meter's and the sound's libraries (found by dpkg-shlibdeps), and lintian finds no errors.   package_test.sh FILE.deb
+# Checks a built .deb: every installed file is in it, the Qt runtime, libsigrok and ALSA's
+# library are among its dependencies (found by dpkg-shlibdeps), and lintian finds no errors.
+#   package_test.sh FILE.deb
 set -euo pipefail
 deb=$1
 fail() { echo "package_test: FAILED: $*"; echo "0 passed, 1 failed"; exit 1; }
