@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -423,8 +424,10 @@ std::vector<Found> Link::scan(const Spec& spec) {
     std::vector<Found> out;
     for (GSList* d = scanned.devices; d; d = d->next) {
         auto* sdi = static_cast<sr_dev_inst*>(d->data);
-        const char* conn = sr_dev_inst_connid_get(sdi);
-        out.push_back({found_name(sdi, split_spec.driver), conn ? conn : spec.option("conn")});
+        const char* connid = sr_dev_inst_connid_get(sdi);
+        const std::string conn = spec.option("conn");
+        out.push_back({found_name(sdi, split_spec.driver),
+                       !conn.empty() ? conn : connid ? connid : ""});
     }
     return out;
 }
@@ -450,8 +453,10 @@ void Link::feed(const sr_dev_inst*, const sr_datafeed_packet* packet, void* self
     s.diode = analog->meaning->mqflags & SR_MQFLAG_DIODE;
     s.digits = analog->encoding->digits;
     s.time = Clock::now();
+    // The value as the meter shows it: a float's last bits are not the meter's digits.
+    const double scale = std::pow(10.0, std::clamp(s.digits, -9, 9));
     for (const float v : values) {
-        s.value = v;
+        s.value = std::round(double(v) * scale) / scale;
         if (plausible(s))
             link->events_->sample(s);
         else

@@ -1,0 +1,285 @@
+#include "ui/meter_panel.h"
+
+#include "meter/settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace qor {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
+MeterPanel::MeterPanel(QWidget* parent, const std::string& sound_device)
+    : QWidget(parent), player_(sound_device) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* group = new QGroupBox(QStringLiteral("Мультиметр"));
+    outer->addWidget(group);
+    auto* grid = new QGridLayout(group);
+
+    driver_ = new QComboBox;
+    driver_->setToolTip(QStringLiteral("Драйвер прибора в libsigrok"));
+    std::vector<meter::DriverInfo> drivers;
+    try {
+        drivers = meter::meter_drivers();
+    } catch (const meter::MeterError&) {
+        // No libsigrok context: the list stays empty and the note says why when one is chosen.
+    }
+    std::sort(drivers.begin(), drivers.end(),
+              [](const auto& a, const auto& b) { return a.longname < b.longname; });
+    for (const meter::DriverInfo& d : drivers)
+        driver_->addItem(qs(d.longname + " (" + d.name + ")"), qs(d.name));
+    connection_ = new QLineEdit;
+    connection_->setPlaceholderText(QStringLiteral("/dev/ttyUSB0 или tcp-raw/АДРЕС/5025"));
+    connection_->setToolTip(QStringLiteral("conn=: последовательный порт, адрес USB или сети; "
+                                           "пусто — драйвер ищет прибор сам"));
+    scan_ = new QPushButton(QStringLiteral("Искать"));
+    connect_ = new QPushButton(QStringLiteral("Подключить"));
+    grid->addWidget(driver_, 0, 0);
+    grid->addWidget(connection_, 0, 1);
+    grid->addWidget(scan_, 0, 2);
+    grid->addWidget(connect_, 0, 3);
+
+    state_ = new QLabel;
+    take_ = new QPushButton(QStringLiteral("Взять (пробел)"));
+    take_->setShortcut(Qt::Key_Space);
+    take_->setToolTip(QStringLiteral("Взять устойчивое показание прибора для выбранной строки"));
+    mute_ = new QCheckBox(QStringLiteral("звук"));
+    mute_->setToolTip(QStringLiteral("Высокий короткий звук — как ожидалось, низкий — не так"));
+    mute_->setChecked(!meter::sound_muted());
+    player_.set_muted(meter::sound_muted());
+    grid->addWidget(state_, 1, 0, 1, 2);
+    grid->addWidget(take_, 1, 2);
+    grid->addWidget(mute_, 1, 3);
+    note_ = new QLabel;
+    note_->setWordWrap(true);
+    grid->addWidget(note_, 2, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+
+    connect(&meter_, &meter::Meter::sample, this, &MeterPanel::on_sample);
+    connect(&meter_, &meter::Meter::fault, this, &MeterPanel::on_fault);
+    connect(&meter_, &meter::Meter::connected_to, this, [this] {
+        fault_.clear();
+        show_state();
+    });
+    connect(&meter_, &meter::Meter::dropped_changed, this, &MeterPanel::show_state);
+    connect(&meter_, &meter::Meter::scanned, this,
+            [this](const QStringList& found, const QString& error) {
+                scan_->setEnabled(true);
+                if (!error.isEmpty())
+                    fault_ = error;
+                else if (found.isEmpty())
+                    fault_ = QStringLiteral("поиск ничего не нашёл");
+                else {
+                    fault_ = QStringLiteral("найдено: ") + found.join(QStringLiteral("; "));
+                    connection_->setText(found.first().section(QStringLiteral(" — "), 1));
+                }
+                show_state();
+            });
+    connect(scan_, &QPushButton::clicked, this, &MeterPanel::scan_clicked);
+    connect(connect_, &QPushButton::clicked, this, &MeterPanel::connect_clicked);
+    connect(take_, &QPushButton::clicked, this, [this] { take_steady(); });
+    connect(mute_, &QCheckBox::toggled, this, [this](bool on) {
+        meter::mute_sound(!on);
+        player_.set_muted(!on);
+    });
+
+    const QString chosen = meter::chosen_meter();
+    if (!chosen.isEmpty())
+        choose(chosen);
+    show_state();
+}
+
+QString MeterPanel::spec_from_fields() const {
+    QString spec = driver_->currentData().toString();
+    const QString conn = connection_->text().trimmed();
+    if (!conn.isEmpty())
+        spec += QStringLiteral(":conn=") + conn;
+    // Options the chooser does not show (serialcomm=...) stay with their driver.
+    try {
+        const meter::Spec old = meter::parse_spec(chosen_.toStdString());
+        if (qs(old.driver) == driver_->currentData().toString())
+            for (const auto& [key, value] : old.options)
+                if (key != "conn")
+                    spec += qs(":" + key + "=" + value);
+    } catch (const meter::MeterError&) {
+    }
+    return spec;
+}
+
+void MeterPanel::choose(const QString& spec) {
+    meter::Spec parsed;
+    try {
+        parsed = meter::parse_spec(spec.toStdString());
+    } catch (const meter::MeterError& e) {
+        fault_ = QString::fromUtf8(e.what());
+        show_state();
+        return;
+    }
+    chosen_ = spec;
+    meter::choose_meter(spec);
+    const int i = driver_->findData(qs(parsed.driver));
+    if (i >= 0)
+        driver_->setCurrentIndex(i);
+    connection_->setText(qs(parsed.option("conn")));
+    fault_.clear();
+    mode_.clear();
+    rule_.reset();
+    meter_.open(parsed);
+    show_state();
+}
+
+void MeterPanel::connect_clicked() {
+    if (meter_.is_open()) {
+        meter_.close();
+        live_.clear();
+        emit live(live_);
+        fault_.clear();
+        show_state();
+        return;
+    }
+    choose(spec_from_fields());
+}
+
+void MeterPanel::scan_clicked() {
+    try {
+        const meter::Spec spec = meter::parse_spec(spec_from_fields().toStdString());
+        scan_->setEnabled(false);
+        live_.clear();
+        emit live(live_);
+        fault_ = QStringLiteral("поиск…");
+        meter_.scan(spec);
+    } catch (const meter::MeterError& e) {
+        fault_ = QString::fromUtf8(e.what());
+    }
+    show_state();
+}
+
+void MeterPanel::set_wanted(Want want) {
+    if (want == want_)
+        return;
+    // Volts and ohms each have their own rule; a row that takes nothing keeps the last.
+    if (want != Want::Nothing && (want == Want::Ohms) != rule_ohms_) {
+        rule_ohms_ = want == Want::Ohms;
+        rule_ = meter::SteadyReading(rule_ohms_ ? meter::SteadyRule::ohms()
+                                                : meter::SteadyRule::volts());
+    }
+    want_ = want;
+    mode_.clear();
+    hint_.clear();
+    show_state();
+}
+
+void MeterPanel::set_blocked(const QString& why) {
+    if (why == blocked_)
+        return;
+    blocked_ = why;
+    // What was steady while nothing could be taken has to settle again.
+    rule_.restart_samples();
+    hint_.clear();
+    show_state();
+}
+
+bool MeterPanel::take_steady() {
+    if (want_ == Want::Nothing || !blocked_.isEmpty() || !mode_.isEmpty())
+        return false;
+    const std::optional<double> v = rule_.take_steady();
+    if (!v)
+        return false;
+    hint_.clear();
+    give(*v);
+    return true;
+}
+
+void MeterPanel::give(double value) {
+    show_state();
+    emit taken(value, want_ == Want::Ohms);
+}
+
+void MeterPanel::play(bool as_expected) {
+    player_.play(as_expected ? sound::Verdict::Expected : sound::Verdict::NotExpected);
+}
+
+void MeterPanel::on_sample(const meter::Sample& s) {
+    fault_.clear();
+    live_ = qs(meter::format_sample(s));
+    emit live(live_);
+    hint_.clear();
+    mode_.clear();
+    if (want_ == Want::Volts && !meter::is_dc_volts(s))
+        mode_ = qs(meter::wrong_mode(s, "DC V"));
+    else if (want_ == Want::Ohms && !meter::is_ohms(s))
+        mode_ = qs(meter::wrong_mode(s, "ohms"));
+    if (want_ == Want::Nothing || !mode_.isEmpty() || !blocked_.isEmpty()) {
+        rule_.restart_samples();
+    } else if (const std::optional<double> v = rule_.feed(s.value, s.time)) {
+        give(*v);
+        return;
+    } else if (rule_.steady()) {
+        hint_ = QStringLiteral("Прибор показывает %1 устойчиво, но не берёт сам (то же, что "
+                               "прошлое показание, или около 0 В): пробел — взять")
+                    .arg(live_);
+    }
+    show_state();
+}
+
+void MeterPanel::on_fault(meter::Fault, const QString& text) {
+    fault_ = text;
+    live_.clear();
+    emit live(live_);
+    rule_.restart_samples();
+    show_state();
+}
+
+QString MeterPanel::state_text() const {
+    if (!meter_.is_open())
+        return chosen_.isEmpty() ? QStringLiteral("прибор не выбран")
+                                 : QStringLiteral("не подключён");
+    if (!meter_.connected())
+        return QStringLiteral("%1: ищу прибор…").arg(chosen_);
+    QString text = meter_.name() + QStringLiteral(" — подключён");
+    if (!live_.isEmpty())
+        text += QStringLiteral(" — ") + live_;
+    return text;
+}
+
+QString MeterPanel::note_text() const {
+    QStringList parts;
+    if (!fault_.isEmpty())
+        parts << fault_;
+    if (want_ != Want::Nothing) {
+        if (!mode_.isEmpty())
+            parts << mode_;
+        else if (!blocked_.isEmpty())
+            parts << QStringLiteral("показание не берётся: ") + blocked_;
+        else if (!hint_.isEmpty())
+            parts << hint_;
+    }
+    if (meter_.dropped() > 0)
+        parts << QStringLiteral("отброшено значений (перегрузка, не число): %1").arg(meter_.dropped());
+    return parts.join(QStringLiteral("; "));
+}
+
+void MeterPanel::show_state() {
+    connect_->setText(meter_.is_open() ? QStringLiteral("Отключить") : QStringLiteral("Подключить"));
+    const QString state = state_text();
+    if (state_->text() != state)
+        state_->setText(state);
+    const QString note = note_text();
+    if (note_->text() != note)
+        note_->setText(note);
+}
+
+} // namespace qor
