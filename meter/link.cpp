@@ -41,8 +41,7 @@ public:
         if (initialised_.insert(driver).second &&
             sr_driver_init(ctx_, const_cast<sr_dev_driver*>(driver)) != SR_OK) {
             initialised_.erase(driver);
-            throw MeterError("libsigrok cannot start its " + std::string(driver->name) +
-                             " driver");
+            throw MeterError("libsigrok cannot start its " + std::string(driver->name) + " driver");
         }
     }
 
@@ -209,11 +208,10 @@ void split(const Spec& spec, SplitSpec& out) {
         throw MeterError("libsigrok has no meter driver named '" + spec.driver + "'");
     Context::get().init(out.driver);
     GArray* scan_keys = sr_driver_scan_options_list(out.driver);
-    const std::unique_ptr<GArray, void (*)(GArray*)> keep(
-        scan_keys, [](GArray* a) {
-            if (a)
-                g_array_free(a, TRUE);
-        });
+    const std::unique_ptr<GArray, void (*)(GArray*)> keep(scan_keys, [](GArray* a) {
+        if (a)
+            g_array_free(a, TRUE);
+    });
     for (const auto& [key, text] : spec.options) {
         const sr_key_info* info = sr_key_info_name_get(SR_KEY_CONFIG, key.c_str());
         if (!info)
@@ -366,7 +364,9 @@ std::vector<DriverInfo> meter_drivers() {
     return out;
 }
 
-bool has_driver(const std::string& name) { return find_driver(name) != nullptr; }
+bool has_driver(const std::string& name) {
+    return find_driver(name) != nullptr;
+}
 
 Link::Link() = default;
 Link::~Link() = default;
@@ -426,8 +426,9 @@ std::vector<Found> Link::scan(const Spec& spec) {
         auto* sdi = static_cast<sr_dev_inst*>(d->data);
         const char* connid = sr_dev_inst_connid_get(sdi);
         const std::string conn = spec.option("conn");
-        out.push_back({found_name(sdi, split_spec.driver),
-                       !conn.empty() ? conn : connid ? connid : ""});
+        out.push_back({found_name(sdi, split_spec.driver), !conn.empty() ? conn
+                                                           : connid      ? connid
+                                                                         : ""});
     }
     return out;
 }

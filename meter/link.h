@@ -42,8 +42,8 @@ public:
     struct Events {
         std::function<void(const Found&)> connected;
         std::function<void(const Sample&)> sample; // every sample kept, on run()'s thread
-        std::function<void()> dropped;              // a sample that is no reading
-        std::function<void()> tick;                 // about every 50 ms while streaming
+        std::function<void()> dropped;             // a sample that is no reading
+        std::function<void()> tick;                // about every 50 ms while streaming
     };
 
     Link();

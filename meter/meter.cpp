@@ -4,7 +4,6 @@
 
 #include <csignal>
 
-
 namespace qor::meter {
 
 // What the GUI thread and the meter's thread share; the thread keeps it alive while it runs.
@@ -27,7 +26,7 @@ struct Meter::Shared {
     // Since when the meter has been silent: the last sample, or the start of a try.
     Clock::time_point active = Clock::now();
     bool trying = false;
-    unsigned tries = 0; // counts the tries, so that one is cut once
+    unsigned tries = 0;  // counts the tries, so that one is cut once
     int run_samples = 0; // samples of the current try
 
     Meter* owner = nullptr; // set before the thread starts
@@ -98,7 +97,8 @@ Meter::Meter(QObject* parent) : QObject(parent), shared_(std::make_shared<Shared
                 } catch (const MeterError& e) {
                     error = QString::fromUtf8(e.what());
                 }
-                post(s->owner, [owner = s->owner, found, error] { emit owner->scanned(found, error); });
+                post(s->owner,
+                     [owner = s->owner, found, error] { emit owner->scanned(found, error); });
                 lock.lock();
                 continue;
             }
@@ -159,10 +159,9 @@ Meter::Meter(QObject* parent) : QObject(parent), shared_(std::make_shared<Shared
                 error = MeterError(Fault::Lost, "the meter's replies are no readings");
             }
             if (error) {
-                post(s->owner, [owner = s->owner, fault = error->fault(),
-                                text = QString::fromUtf8(error->what())] {
-                    owner->on_fault(fault, text);
-                });
+                post(s->owner,
+                     [owner = s->owner, fault = error->fault(),
+                      text = QString::fromUtf8(error->what())] { owner->on_fault(fault, text); });
                 if (error->fault() == Fault::Setup) {
                     s->stream.reset();
                     continue;

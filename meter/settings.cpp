@@ -14,7 +14,9 @@ QSettings settings() {
 
 } // namespace
 
-QString chosen_meter() { return settings().value(QStringLiteral("meter/spec")).toString(); }
+QString chosen_meter() {
+    return settings().value(QStringLiteral("meter/spec")).toString();
+}
 
 void choose_meter(const QString& spec) {
     QSettings s = settings();
@@ -24,8 +26,12 @@ void choose_meter(const QString& spec) {
         s.setValue(QStringLiteral("meter/spec"), spec);
 }
 
-bool sound_muted() { return settings().value(QStringLiteral("sound/muted"), false).toBool(); }
+bool sound_muted() {
+    return settings().value(QStringLiteral("sound/muted"), false).toBool();
+}
 
-void mute_sound(bool muted) { settings().setValue(QStringLiteral("sound/muted"), muted); }
+void mute_sound(bool muted) {
+    settings().setValue(QStringLiteral("sound/muted"), muted);
+}
 
 } // namespace qor::meter

@@ -28,8 +28,7 @@ std::optional<double> SteadyReading::feed(double value, Clock::time_point at) {
     while (!run_.empty() && !within(value))
         run_.pop_front();
     run_.push_back({value, at});
-    while (run_.size() > static_cast<std::size_t>(rule_.samples) &&
-           at - run_[1].at >= rule_.span)
+    while (run_.size() > static_cast<std::size_t>(rule_.samples) && at - run_[1].at >= rule_.span)
         run_.pop_front();
 
     const std::optional<double> now = steady();

@@ -18,8 +18,12 @@ QString demo(const QString& rest) {
     return QStringLiteral("demo:analog_channels=1:logic_channels=0:samplerate=1000:") + rest;
 }
 
-Spec spec_of(const QString& text) { return parse_spec(text.toStdString()); }
-Spec spec_of(const FakeMeter& fake) { return parse_spec(fake.spec()); }
+Spec spec_of(const QString& text) {
+    return parse_spec(text.toStdString());
+}
+Spec spec_of(const FakeMeter& fake) {
+    return parse_spec(fake.spec());
+}
 
 QList<Sample> samples_of(const QSignalSpy& spy) {
     QList<Sample> out;
@@ -71,7 +75,8 @@ void TestMeter::demo_steady_value_is_taken() {
     samples.clear();
     QTest::qWait(2000);
     // 1000 samples a second reach the GUI as at most ten.
-    QVERIFY2(samples.count() >= 10 && samples.count() <= 21, qPrintable(QString::number(samples.count())));
+    QVERIFY2(samples.count() >= 10 && samples.count() <= 21,
+             qPrintable(QString::number(samples.count())));
     SteadyReading rule;
     QList<double> taken;
     for (const Sample& s : samples_of(samples)) {
@@ -106,13 +111,15 @@ void TestMeter::demo_changing_value_is_not_taken() {
 void TestMeter::setup_faults_end_the_trying_data() {
     QTest::addColumn<QString>("spec");
     QTest::addColumn<QString>("text");
-    QTest::newRow("unknown driver")
-        << "no-such-dmm" << "libsigrok has no meter driver named 'no-such-dmm'";
-    QTest::newRow("unknown option") << "demo:colour=red" << "the meter driver demo has no option colour";
+    QTest::newRow("unknown driver") << "no-such-dmm"
+                                    << "libsigrok has no meter driver named 'no-such-dmm'";
+    QTest::newRow("unknown option") << "demo:colour=red"
+                                    << "the meter driver demo has no option colour";
     QTest::newRow("bad value") << demo(QStringLiteral("offset=five"))
                                << "'five' is not a value for the meter option offset";
     QTest::newRow("a driver that finds its own meter")
-        << "demo:conn=/dev/ttyUSB0" << "the meter driver demo takes no conn (it finds its meter by itself)";
+        << "demo:conn=/dev/ttyUSB0"
+        << "the meter driver demo takes no conn (it finds its meter by itself)";
 }
 
 void TestMeter::setup_faults_end_the_trying() {
@@ -149,7 +156,8 @@ void TestMeter::scpi_modes_data() {
     QTest::addColumn<QString>("wrong");
     QTest::newRow("AC volts") << int(FakeMeter::Mode::AcVolts)
                               << "the meter measures AC volts: set it to DC V";
-    QTest::newRow("ohms") << int(FakeMeter::Mode::Ohms) << "the meter measures ohms: set it to DC V";
+    QTest::newRow("ohms") << int(FakeMeter::Mode::Ohms)
+                          << "the meter measures ohms: set it to DC V";
     QTest::newRow("DC amperes") << int(FakeMeter::Mode::DcAmperes)
                                 << "the meter measures DC amperes: set it to DC V";
 }

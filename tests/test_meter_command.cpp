@@ -47,7 +47,8 @@ Run run(const QStringList& args, const QString& chosen = {}) {
     }
     r.ms = t.elapsed();
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    r.out =
+        QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
@@ -79,9 +80,10 @@ void TestMeterCommand::reads_five_data() {
     QTest::newRow("demo driver, steady")
         << "demo:analog_channels=1:logic_channels=0:samplerate=1000:amplitude=0:offset=4.987"
         << "4,9870 В DC" << 0;
-    QTest::newRow("SCPI meter") << "scpi-dmm:conn=%1" << "4,987 В DC" << 0;
-    QTest::newRow("SCPI meter, every other reply an overload")
-        << "scpi-dmm:conn=%1" << "4,987 В DC" << 2;
+    QTest::newRow("SCPI meter") << "scpi-dmm:conn=%1"
+                                << "4,987 В DC" << 0;
+    QTest::newRow("SCPI meter, every other reply an overload") << "scpi-dmm:conn=%1"
+                                                               << "4,987 В DC" << 2;
 }
 
 void TestMeterCommand::reads_five() {
@@ -172,8 +174,8 @@ void TestMeterCommand::silent_meter() {
 void TestMeterCommand::unknown_driver() {
     const Run r = run(meter_test(QStringLiteral("uni-t-ut99-ser:conn=/dev/ttyUSB0")));
     QCOMPARE(r.code, 2);
-    QCOMPARE(r.err,
-             QStringLiteral("test-qor-cnc: libsigrok has no meter driver named 'uni-t-ut99-ser'\n"));
+    QCOMPARE(r.err, QStringLiteral(
+                        "test-qor-cnc: libsigrok has no meter driver named 'uni-t-ut99-ser'\n"));
 }
 
 // Without --meter: the meter chosen in the board window, or one line saying none is.

@@ -37,7 +37,9 @@ void TestMeterPanel::initTestCase() {
     qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
 }
 
-void TestMeterPanel::init() { qor::meter::choose_meter({}); }
+void TestMeterPanel::init() {
+    qor::meter::choose_meter({});
+}
 
 void TestMeterPanel::chosen_in_the_chooser_and_kept() {
     FakeMeter fake;
@@ -131,9 +133,9 @@ void TestMeterPanel::nothing_taken_while_blocked_or_in_another_mode() {
     taken.clear();
     fake.set_value(7.5);
     fake.set_mode(FakeMeter::Mode::AcVolts);
-    QTRY_VERIFY_WITH_TIMEOUT(panel.note_text().contains(
-                                 QStringLiteral("the meter measures AC volts: set it to DC V")),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        panel.note_text().contains(QStringLiteral("the meter measures AC volts: set it to DC V")),
+        5000);
     QTest::qWait(1000);
     QVERIFY(!panel.take_steady());
     QCOMPARE(taken.count(), 0);
@@ -151,9 +153,9 @@ void TestMeterPanel::ground_takes_ohms() {
     MeterPanel panel(nullptr, "null");
     QSignalSpy taken(&panel, &MeterPanel::taken);
     panel.set_wanted(MeterPanel::Want::Ohms);
-    QTRY_VERIFY_WITH_TIMEOUT(panel.note_text().contains(
-                                 QStringLiteral("the meter measures DC volts: set it to ohms")),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        panel.note_text().contains(QStringLiteral("the meter measures DC volts: set it to ohms")),
+        5000);
     fake.set_mode(FakeMeter::Mode::Ohms);
     QVERIFY(taken.wait(5000));
     QCOMPARE(taken.at(0).at(0).toDouble(), 0.3);

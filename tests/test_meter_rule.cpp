@@ -62,29 +62,32 @@ void TestMeterRule::spec_data() {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("error"); // part of the refusal
 
-    QTest::newRow("driver alone") << "victor-dmm" << "victor-dmm" << QStringList{} << "";
-    QTest::newRow("serial meter")
-        << "uni-t-ut61e-ser:conn=/dev/ttyUSB0" << "uni-t-ut61e-ser"
-        << QStringList{"conn=/dev/ttyUSB0"} << "";
+    QTest::newRow("driver alone") << "victor-dmm"
+                                  << "victor-dmm" << QStringList{} << "";
+    QTest::newRow("serial meter") << "uni-t-ut61e-ser:conn=/dev/ttyUSB0"
+                                  << "uni-t-ut61e-ser" << QStringList{"conn=/dev/ttyUSB0"} << "";
     QTest::newRow("network meter, serialcomm kept in order")
-        << "scpi-dmm:conn=tcp-raw/192.0.2.7/5025:serialcomm=9600/8n1" << "scpi-dmm"
-        << QStringList{"conn=tcp-raw/192.0.2.7/5025", "serialcomm=9600/8n1"} << "";
-    QTest::newRow("a value may hold '='")
-        << "demo:pattern=a=b" << "demo" << QStringList{"pattern=a=b"} << "";
-    QTest::newRow("empty") << "" << "" << QStringList{} << "no meter given";
-    QTest::newRow("upper case driver") << "Victor-DMM" << "" << QStringList{}
-                                       << "'Victor-DMM' is not a meter driver's name";
-    QTest::newRow("no value") << "scpi-dmm:conn" << "" << QStringList{}
-                              << "the meter option 'conn' needs a value";
-    QTest::newRow("empty value") << "scpi-dmm:conn=" << "" << QStringList{}
-                                 << "the meter option 'conn=' needs a value";
-    QTest::newRow("trailing colon") << "victor-dmm:" << "" << QStringList{} << "needs a value";
-    QTest::newRow("key twice") << "scpi-dmm:conn=a:conn=b" << "" << QStringList{}
-                               << "the meter option conn is given twice";
-    QTest::newRow("bad key") << "scpi-dmm:Co nn=a" << "" << QStringList{}
-                             << "'Co nn' is not a meter option's name";
-    QTest::newRow("control character")
-        << "scpi-dmm:conn=/dev/tty\nUSB0" << "" << QStringList{} << "control character";
+        << "scpi-dmm:conn=tcp-raw/192.0.2.7/5025:serialcomm=9600/8n1"
+        << "scpi-dmm" << QStringList{"conn=tcp-raw/192.0.2.7/5025", "serialcomm=9600/8n1"} << "";
+    QTest::newRow("a value may hold '='") << "demo:pattern=a=b"
+                                          << "demo" << QStringList{"pattern=a=b"} << "";
+    QTest::newRow("empty") << ""
+                           << "" << QStringList{} << "no meter given";
+    QTest::newRow("upper case driver")
+        << "Victor-DMM"
+        << "" << QStringList{} << "'Victor-DMM' is not a meter driver's name";
+    QTest::newRow("no value") << "scpi-dmm:conn"
+                              << "" << QStringList{} << "the meter option 'conn' needs a value";
+    QTest::newRow("empty value") << "scpi-dmm:conn="
+                                 << "" << QStringList{} << "the meter option 'conn=' needs a value";
+    QTest::newRow("trailing colon") << "victor-dmm:"
+                                    << "" << QStringList{} << "needs a value";
+    QTest::newRow("key twice") << "scpi-dmm:conn=a:conn=b"
+                               << "" << QStringList{} << "the meter option conn is given twice";
+    QTest::newRow("bad key") << "scpi-dmm:Co nn=a"
+                             << "" << QStringList{} << "'Co nn' is not a meter option's name";
+    QTest::newRow("control character") << "scpi-dmm:conn=/dev/tty\nUSB0"
+                                       << "" << QStringList{} << "control character";
 }
 
 void TestMeterRule::spec() {
@@ -121,29 +124,26 @@ void TestMeterRule::format_data() {
         << sample(4.987, 3, Quantity::Voltage, true, false) << "4,987 В DC" << true << "";
     QTest::newRow("rounded to the meter's digits")
         << sample(12.04449, 2, Quantity::Voltage, true, false) << "12,04 В DC" << true << "";
-    QTest::newRow("negative")
-        << sample(-0.0125, 4, Quantity::Voltage, true, false) << "-0,0125 В DC" << true << "";
+    QTest::newRow("negative") << sample(-0.0125, 4, Quantity::Voltage, true, false)
+                              << "-0,0125 В DC" << true << "";
     QTest::newRow("a rounded zero has no sign")
         << sample(-0.0001, 3, Quantity::Voltage, true, false) << "0,000 В DC" << true << "";
-    QTest::newRow("tens only") << sample(1234.0, -1, Quantity::Voltage, true, false)
-                               << "1230 В DC" << true << "";
+    QTest::newRow("tens only") << sample(1234.0, -1, Quantity::Voltage, true, false) << "1230 В DC"
+                               << true << "";
     QTest::newRow("volts without DC or AC")
         << sample(5.0, 1, Quantity::Voltage, false, false) << "5,0 В" << true << "";
-    QTest::newRow("AC volts")
-        << sample(230.1, 1, Quantity::Voltage, false, true) << "230,1 В AC" << false
-        << "the meter measures AC volts: set it to DC V";
-    QTest::newRow("ohms") << sample(0.3, 1, Quantity::Resistance, false, false) << "0,3 Ом"
-                          << false << "the meter measures ohms: set it to DC V";
-    QTest::newRow("DC amperes")
-        << sample(0.125, 3, Quantity::Current, true, false) << "0,125 А DC" << false
-        << "the meter measures DC amperes: set it to DC V";
-    QTest::newRow("AC amperes")
-        << sample(0.5, 3, Quantity::Current, false, true) << "0,500 А AC" << false
-        << "the meter measures AC amperes: set it to DC V";
+    QTest::newRow("AC volts") << sample(230.1, 1, Quantity::Voltage, false, true) << "230,1 В AC"
+                              << false << "the meter measures AC volts: set it to DC V";
+    QTest::newRow("ohms") << sample(0.3, 1, Quantity::Resistance, false, false) << "0,3 Ом" << false
+                          << "the meter measures ohms: set it to DC V";
+    QTest::newRow("DC amperes") << sample(0.125, 3, Quantity::Current, true, false) << "0,125 А DC"
+                                << false << "the meter measures DC amperes: set it to DC V";
+    QTest::newRow("AC amperes") << sample(0.5, 3, Quantity::Current, false, true) << "0,500 А AC"
+                                << false << "the meter measures AC amperes: set it to DC V";
     Sample diode = sample(0.612, 3, Quantity::Voltage, true, false);
     diode.diode = true;
-    QTest::newRow("diode test")
-        << diode << "0,612 В DC" << false << "the meter measures diodes: set it to DC V";
+    QTest::newRow("diode test") << diode << "0,612 В DC" << false
+                                << "the meter measures diodes: set it to DC V";
     Sample hz = sample(50.01, 2, Quantity::Other, false, false);
     hz.other_unit = "Гц";
     hz.other_name = "hertz";
@@ -169,8 +169,8 @@ void TestMeterRule::steady_data() {
     QTest::newRow("steady for half a second: taken once")
         << every(0, 100, {4.98, 4.99, 4.98, 4.99, 4.98, 4.99, 4.99, 4.98, 4.99})
         << QList<double>{4.99};
-    QTest::newRow("within 1 %: taken") << every(0, 100, {12.0, 12.1, 12.05, 12.0, 12.1, 12.05})
-                                       << QList<double>{12.05};
+    QTest::newRow("within 1 %: taken")
+        << every(0, 100, {12.0, 12.1, 12.05, 12.0, 12.1, 12.05}) << QList<double>{12.05};
     QTest::newRow("1 % apart at each end of a slow drift: not yet")
         << every(0, 100, {12.0, 12.1, 11.95, 12.05, 12.0, 12.1}) << QList<double>{};
     QTest::newRow("a flicker wider than 1 % and 0,02 V: nothing")
@@ -200,8 +200,8 @@ void TestMeterRule::steady_data() {
         << every(0, 100, {5.0, 5.0, 5.0, 5.0, 5.0, 5.0, 2.0, 5.0, 5.0, 5.0, 5.0, 5.0, 5.0})
         << QList<double>{5.0, 5.0};
     QTest::newRow("probes in the air: a steady 0 V is not taken by itself")
-        << every(0, 100, {5.0, 5.0, 5.0, 5.0, 5.0, 5.0, 0.0, 0.001, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
-                          4.2, 4.2, 4.2, 4.2, 4.2, 4.2})
+        << every(0, 100, {5.0, 5.0, 5.0, 5.0, 5.0, 5.0, 0.0, 0.001, 0.0, 0.0,
+                          0.0, 0.0, 0.0, 0.0, 4.2, 4.2, 4.2, 4.2,   4.2, 4.2})
         << QList<double>{5.0, 4.2};
     QTest::newRow("negative volts are taken as any other")
         << every(0, 100, {-12.0, -12.0, -12.0, -12.0, -12.0, -12.0}) << QList<double>{-12.0};

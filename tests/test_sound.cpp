@@ -58,7 +58,8 @@ void TestSound::tones() {
     QFETCH(int, ms);
     const std::vector<int16_t> s = tone(shape(verdict));
     QCOMPARE(int(s.size()), kRate * ms / 1000);
-    QVERIFY2(std::abs(pitch(s, kRate) - hz) < hz * 0.02, qPrintable(QString::number(pitch(s, kRate))));
+    QVERIFY2(std::abs(pitch(s, kRate) - hz) < hz * 0.02,
+             qPrintable(QString::number(pitch(s, kRate))));
     // Soft edges: no click at either end; loud enough in the middle, never clipped.
     QVERIFY(std::abs(s.front()) < 50 && std::abs(s.back()) < 300);
     int16_t peak = 0;

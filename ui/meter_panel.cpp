@@ -17,7 +17,9 @@ namespace qor {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 } // namespace
 
@@ -268,12 +270,14 @@ QString MeterPanel::note_text() const {
             parts << hint_;
     }
     if (meter_.dropped() > 0)
-        parts << QStringLiteral("отброшено значений (перегрузка, не число): %1").arg(meter_.dropped());
+        parts << QStringLiteral("отброшено значений (перегрузка, не число): %1")
+                     .arg(meter_.dropped());
     return parts.join(QStringLiteral("; "));
 }
 
 void MeterPanel::show_state() {
-    connect_->setText(meter_.is_open() ? QStringLiteral("Отключить") : QStringLiteral("Подключить"));
+    connect_->setText(meter_.is_open() ? QStringLiteral("Отключить")
+                                       : QStringLiteral("Подключить"));
     const QString state = state_text();
     if (state_->text() != state)
         state_->setText(state);
