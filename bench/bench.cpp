@@ -4,11 +4,13 @@
 //   qor-bench --child    (internal) start the window, report, step 10,000 times, report
 
 #include "board/live_view.h"
+#include "meter/meter.h"
 #include "port/simulated_board.h"
 #include "port/tap_port.h"
 #include "session/keeper.h"
 #include "tests/rss.h"
 #include "ui/board_view.h"
+#include "ui/meter_panel.h"
 #include "ui/tform1.h"
 
 #include <QApplication>
@@ -402,6 +404,52 @@ void board_view_rows(TForm1& form) {
     form.Timer2->start();
 }
 
+// The board window open and the bench meter streaming: libsigrok's demo driver at 1 kHz on
+// the meter's own thread, its samples thinned to ten a second for the GUI.
+void meter_rows(TForm1& form) {
+    form.Timer2->stop();
+    SimulatedBoard vboard;
+    BoardView view(vboard.boards(), false);
+    TapPort tap(vboard, [&](int, int) { view.written(); });
+    SilentSink vsink;
+    TForm1 vform(tap, vsink);
+    link_board_view(vform, view);
+    MeterPanel panel(nullptr, "null");
+    panel.set_wanted(MeterPanel::Want::Volts);
+    long samples = 0;
+    QObject::connect(&panel.meter(), &meter::Meter::sample, [&] { ++samples; });
+    panel.meter().open(meter::parse_spec(
+        "demo:analog_channels=1:logic_channels=0:samplerate=1000:amplitude=0:offset=4.987"));
+    vform.show();
+    view.show();
+    panel.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        std::fprintf(stderr, "bench: the board view was never shown\n");
+    QElapsedTimer wait;
+    wait.start();
+    while (samples == 0 && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (samples == 0)
+        std::fprintf(stderr, "bench: the demo meter sent nothing\n");
+    while (vform.procedure().step_no() < 15)
+        vform.procedure().next();
+    view.select_row(0);
+    std::vector<RunStats> runs;
+    const long samples0 = samples;
+    QElapsedTimer jogging;
+    jogging.start();
+    for (int rep = 0; rep < 7; ++rep)
+        add_run(runs, timed_run(
+                          *vform.Timer1, [&] { vform.Button4Click(); },
+                          [&] { return vform.Timer1->isActive(); }));
+    const double rate = double(samples - samples0) / (double(jogging.elapsed()) / 1000.0);
+    report_runs("jog with the board view open, meter at 1 kHz", runs, true);
+    row("meter samples reaching the GUI a second", fmt("%.1f", rate), "<= 10", rate <= 10.05);
+    row("idle CPU with the meter streaming at 1 kHz", fmt("%.2f %% of a core", idle_cpu()));
+    panel.meter().close();
+    form.Timer2->start();
+}
+
 // Step entry and port calls.
 void call_rows(char* program) {
     std::vector<char*> args{program};
@@ -490,6 +538,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--child")
         return child_main(argc, argv);
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // Settings of its own: no meter chosen by the user opens, nothing chosen here is kept.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
     QApplication app(argc, argv);
     Window w;
     TForm1& form = w.form;
@@ -500,6 +551,7 @@ int main(int argc, char** argv) {
     poll_rows(form);
     idle_reference_rows(form);
     board_view_rows(form);
+    meter_rows(form);
     call_rows(argv[0]);
     start_up_rows();
     print_table();
