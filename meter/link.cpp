@@ -4,8 +4,10 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <grp.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -232,6 +234,22 @@ std::string found_name(const sr_dev_inst* sdi, const sr_dev_driver* driver) {
         if (part && *part)
             name += (name.empty() ? "" : " ") + std::string(part);
     return name.empty() ? driver->longname : name;
+}
+
+// Why a serial port named as the connection cannot be the meter's: it is not there, or not
+// open to this user. Empty when neither, or for a connection that is no file.
+std::string port_problem(const std::string& conn) {
+    if (conn.empty() || conn.front() != '/')
+        return {};
+    struct stat st {};
+    if (::stat(conn.c_str(), &st) != 0)
+        return errno == ENOENT ? conn + " does not exist: is the cable plugged in?" : "";
+    if (::access(conn.c_str(), R_OK | W_OK) == 0)
+        return {};
+    const group* g = ::getgrgid(st.st_gid);
+    const std::string name = g ? g->gr_name : std::to_string(st.st_gid);
+    return "no access to " + conn + ": join its group " + name + " (sudo adduser $USER " + name +
+           ") and log in again";
 }
 
 std::string where(const Spec& spec) {
@@ -480,7 +498,8 @@ void Link::run(const Spec& spec, const Events& events) {
     const sr_dev_driver* driver = split_spec.driver;
     c.clear_error();
     const auto with_reason = [&](std::string text) {
-        const std::string reason = c.last_error();
+        const std::string port = port_problem(spec.option("conn"));
+        const std::string reason = port.empty() ? c.last_error() : port;
         return reason.empty() ? text : text + " (" + reason + ")";
     };
 

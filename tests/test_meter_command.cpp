@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <grp.h>
+#include <unistd.h>
+
 using qor::test::FakeMeter;
 
 namespace {
@@ -22,7 +25,8 @@ struct Run {
 };
 
 // The program with a settings folder of its own (config: the chosen meter's line, if any).
-Run run(const QStringList& args, const QString& chosen = {}) {
+Run run(const QStringList& args, const QString& chosen = {},
+        const QString& program = QStringLiteral(QOR_PROGRAM)) {
     QTemporaryDir config;
     if (!chosen.isEmpty()) {
         QDir(config.path()).mkpath(QStringLiteral("test-qor-cnc"));
@@ -38,7 +42,7 @@ Run run(const QStringList& args, const QString& chosen = {}) {
     p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
-    p.start(QStringLiteral(QOR_PROGRAM), args);
+    p.start(program, args);
     Run r;
     if (!p.waitForFinished(30000)) {
         p.kill();
@@ -70,6 +74,8 @@ private slots:
     void silent_meter_data();
     void silent_meter();
     void unknown_driver();
+    void serial_port_missing();
+    void serial_port_not_open_to_the_user();
     void chosen_in_the_window();
 };
 
@@ -176,6 +182,47 @@ void TestMeterCommand::unknown_driver() {
     QCOMPARE(r.code, 2);
     QCOMPARE(r.err, QStringLiteral(
                         "test-qor-cnc: libsigrok has no meter driver named 'uni-t-ut99-ser'\n"));
+}
+
+void TestMeterCommand::serial_port_missing() {
+    const Run r = run(meter_test(QStringLiteral("uni-t-ut61e-ser:conn=/nonexistent/ttyUSB9")));
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.err, QStringLiteral("test-qor-cnc: no meter answers at /nonexistent/ttyUSB9 "
+                                   "(/nonexistent/ttyUSB9 does not exist: is the cable plugged "
+                                   "in?)\n"));
+}
+
+// A serial port of the group dialout, as a user outside it meets it: run as nobody when the
+// tests run as root (CI), else a port with no permissions at all.
+void TestMeterCommand::serial_port_not_open_to_the_user() {
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::ExeOther);
+    const QString port = dir.filePath(QStringLiteral("ttyUSB0"));
+    QFile f(port);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QStringList args = meter_test(QStringLiteral("uni-t-ut61e-ser:conn=") + port);
+    QString program = QStringLiteral(QOR_PROGRAM);
+    QString group;
+    if (::geteuid() == 0) {
+        QVERIFY(::chown(qPrintable(port), 0, 20) == 0); // root:dialout
+        QFile::setPermissions(port, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                        QFile::WriteGroup);
+        args.prepend(program);
+        args = QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups"} + args;
+        program = QStringLiteral("setpriv");
+        group = QStringLiteral("dialout");
+    } else {
+        QFile::setPermissions(port, {});
+        group = QString::fromLocal8Bit(getgrgid(getegid())->gr_name);
+    }
+    const Run r = run(args, {}, program);
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.err, QStringLiteral("test-qor-cnc: no meter answers at %1 (no access to %1: join "
+                                   "its group %2 (sudo adduser $USER %2) and log in again)\n")
+                        .arg(port, group));
 }
 
 // Without --meter: the meter chosen in the board window, or one line saying none is.
