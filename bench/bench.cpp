@@ -417,7 +417,15 @@ void meter_rows(TForm1& form) {
     MeterPanel panel(nullptr, "null");
     panel.set_wanted(MeterPanel::Want::Volts);
     long samples = 0;
-    QObject::connect(&panel.meter(), &meter::Meter::sample, [&] { ++samples; });
+    std::vector<qint64> arrived; // ns, while jogging
+    QElapsedTimer clock;
+    clock.start();
+    bool jogging_now = false;
+    QObject::connect(&panel.meter(), &meter::Meter::sample, [&] {
+        ++samples;
+        if (jogging_now)
+            arrived.push_back(clock.nsecsElapsed());
+    });
     panel.meter().open(meter::parse_spec(
         "demo:analog_channels=1:logic_channels=0:samplerate=1000:amplitude=0:offset=4.987"));
     vform.show();
@@ -435,16 +443,20 @@ void meter_rows(TForm1& form) {
         vform.procedure().next();
     view.select_row(0);
     std::vector<RunStats> runs;
-    const long samples0 = samples;
-    QElapsedTimer jogging;
-    jogging.start();
+    jogging_now = true;
     for (int rep = 0; rep < 7; ++rep)
         add_run(runs, timed_run(
                           *vform.Timer1, [&] { vform.Button4Click(); },
                           [&] { return vform.Timer1->isActive(); }));
-    const double rate = double(samples - samples0) / (double(jogging.elapsed()) / 1000.0);
+    jogging_now = false;
+    // Samples a second over the spans between them: a count over the whole time would
+    // catch one more at an edge.
+    const double rate = arrived.size() < 2 ? 0
+                                           : double(arrived.size() - 1) /
+                                                 (double(arrived.back() - arrived.front()) / 1e9);
     report_runs("jog with the board view open, meter at 1 kHz", runs, true);
-    row("meter samples reaching the GUI a second", fmt("%.1f", rate), "<= 10", rate <= 10.05);
+    row("meter samples reaching the GUI a second", fmt("%.1f", rate), "<= 10",
+        rate > 0 && rate <= 10);
     row("idle CPU with the meter streaming at 1 kHz", fmt("%.2f %% of a core", idle_cpu()));
     panel.meter().close();
     form.Timer2->start();
