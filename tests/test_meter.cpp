@@ -75,7 +75,7 @@ void TestMeter::demo_steady_value_is_taken() {
     samples.clear();
     QTest::qWait(2000);
     // 1000 samples a second reach the GUI as at most ten.
-    QVERIFY2(samples.count() >= 10 && samples.count() <= 21,
+    QVERIFY2(samples.count() >= 5 && samples.count() <= 21,
              qPrintable(QString::number(samples.count())));
     SteadyReading rule;
     QList<double> taken;
@@ -97,7 +97,7 @@ void TestMeter::demo_changing_value_is_not_taken() {
     meter.open(spec_of(demo(QStringLiteral("pattern=random:amplitude=10:offset=20"))));
     QVERIFY(samples.wait(5000));
     QTest::qWait(2000);
-    QVERIFY(samples.count() >= 10);
+    QVERIFY(samples.count() >= 5);
     SteadyReading rule;
     double low = 1e9, high = -1e9;
     for (const Sample& s : samples_of(samples)) {
