@@ -49,11 +49,12 @@ test-hw: build
 	tests/hw/run.sh $(BUILD)
 
 # Every test again, built with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer.
+# Suppressed leaks (tests/lsan.supp) are not counted on standard error, which tests compare.
 test-asan: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer on the port-address parse, the picture loader and the session reader,

@@ -437,6 +437,8 @@ std::vector<Found> Link::scan(const Spec& spec) {
     SplitSpec split_spec;
     split(spec, split_spec);
     Context::get().clear_error();
+    if (const std::string port = port_problem(spec.option("conn")); !port.empty())
+        throw MeterError(Fault::NoDevice, where(spec) + " (" + port + ")");
     Scanned scanned{split_spec.driver, sr_driver_scan(const_cast<sr_dev_driver*>(split_spec.driver),
                                                       split_spec.scan.list)};
     std::vector<Found> out;
@@ -503,6 +505,10 @@ void Link::run(const Spec& spec, const Events& events) {
         return reason.empty() ? text : text + " (" + reason + ")";
     };
 
+    // A port that is missing or closed to this user is told as such, and libsigrok 0.5.2's
+    // serial scan, which leaks its port on a failed open, is not asked at all.
+    if (const std::string port = port_problem(spec.option("conn")); !port.empty())
+        throw MeterError(Fault::NoDevice, where(spec) + " (" + port + ")");
     Scanned scanned{driver,
                     sr_driver_scan(const_cast<sr_dev_driver*>(driver), split_spec.scan.list)};
     if (!scanned.devices)

@@ -49,6 +49,10 @@ void Meter::flush(Shared& s, Clock::time_point now, bool force) {
     int dropped = -1;
     {
         const std::lock_guard lock(s.mutex);
+        // At the end of a try, a sample the thinning held back is sent only while it is
+        // news: after a meter's silence it is not its value any more.
+        if (force && s.pending && now - s.pending->time > kThin)
+            s.pending.reset();
         if (s.pending && (force || now - s.last_sent >= kThin)) {
             out = std::move(s.pending);
             s.pending.reset();
