@@ -510,6 +510,7 @@ void BoardView::show_keep_state(const session::Keeper::State& state) {
                                     : QStringLiteral("файла сеанса пока нет"))
                              : QStringLiteral("файл %1 цел, записан в %2")
                                    .arg(file, QDateTime::fromString(qs(state.saved), Qt::ISODate)
+                                                  .toLocalTime()
                                                   .toString(QStringLiteral("HH:mm:ss")));
     keep_note_->setText(QStringLiteral("Сеанс не сохраняется на диск: %1. Показания принимаются "
                                        "дальше; %2. Сохранится сам, как только запись удастся.")
