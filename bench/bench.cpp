@@ -369,9 +369,8 @@ void board_view_rows(TForm1& form) {
         keeper.flush();
         report_runs(what, given_runs, judged);
         row(what + ": readings given", fmt("%.0f", double(reading_ms.size())));
-        row(what + ": a reading's time on the GUI thread, median",
-            fmt("%.3f ms", median(reading_ms)));
-        row(what + ": a reading's time on the GUI thread, max",
+        row(what + ": GUI time a reading, median", fmt("%.3f ms", median(reading_ms)));
+        row(what + ": GUI time a reading, max",
             fmt("%.3f ms", reading_ms.empty()
                                ? 0.0
                                : *std::max_element(reading_ms.begin(), reading_ms.end())));
@@ -379,8 +378,8 @@ void board_view_rows(TForm1& form) {
         row(what + ": session files written", fmt("%.0f", double(written)), "> 0, whole",
             written > 0 && keeper.state().ok);
     };
-    with_readings(150, "jog with the board view open, a reading given in each jog and kept", true);
-    with_readings(50, "jog with the board view open, a reading every 50 ms (reference)", false);
+    with_readings(150, "jog, board view, a reading in each jog", true);
+    with_readings(50, "jog, board view, a reading every 50 ms (reference)", false);
     row("idle CPU with the board view open", fmt("%.2f %% of a core", idle_cpu()));
 
     // A reading typed into the check list: from the key that completes it to the frame with
