@@ -123,8 +123,8 @@ bool BenchSession::remove(int step, std::string_view point) {
 }
 
 std::optional<std::string> BenchSession::set_supply(double volts) {
-    if (!(volts > 0 && volts <= diagnosis::kVoltsLimit))
-        return "the supply must be above 0 V and at most 100 V";
+    if (auto why = refuse_supply(volts))
+        return why;
     if (volts != session_.supply_volts) {
         session_.supply_volts = volts;
         changed(Change::Settings);

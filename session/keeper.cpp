@@ -280,7 +280,9 @@ void Keeper::Shared::run() {
             if (error.empty()) {
                 ++state.writes;
                 if (targets.back() == t)
-                    state.saved = now_iso();
+                    // In UTC: no time zone is looked up on this thread.
+                    state.saved =
+                        QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
             }
             if (targets.back() == t) {
                 const bool news =

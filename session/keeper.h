@@ -33,7 +33,7 @@ public:
         bool ok = true;
         std::string path;  // the session's file; empty until it has one
         std::string error; // the last write's failure; empty when it succeeded
-        std::string saved; // when the file was last written whole (ISO 8601); empty: never
+        std::string saved; // when the file was last written whole (ISO 8601, UTC); empty: never
         long writes = 0;   // files written whole so far, for every session
         bool operator==(const State&) const = default;
     };

@@ -110,7 +110,7 @@ Session parse_session(const QByteArray& json) {
     Session s;
     if (top.contains(QStringLiteral("supply_volts"))) {
         const QJsonValue v = top.value(QStringLiteral("supply_volts"));
-        if (!v.isDouble() || !(v.toDouble() > 0 && v.toDouble() <= diagnosis::kVoltsLimit))
+        if (!v.isDouble() || refuse_supply(v.toDouble()))
             fail(QStringLiteral("\"supply_volts\" must be volts above 0 and at most 100"));
         s.supply_volts = v.toDouble();
     }
@@ -165,6 +165,12 @@ std::optional<std::string> refuse_entry(const Entry& e) {
     if (e.ohms && !(*e.ohms >= 0 && *e.ohms <= kOhmsLimit))
         return "\"ohms\" must be from 0 to 1e9";
     return std::nullopt;
+}
+
+std::optional<std::string> refuse_supply(double volts) {
+    if (volts > 0 && volts <= diagnosis::kVoltsLimit)
+        return std::nullopt;
+    return "the supply must be above 0 V and at most 100 V";
 }
 
 QByteArray session_json(const Session& s) {

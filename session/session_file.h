@@ -39,6 +39,8 @@ bool needs_format2(const diagnosis::Session& session);
 // Why an entry cannot be kept in a session file, or nullopt where it can: the diagnosis's
 // refusal, then the fields of format /2. The reader and every input of the program use it.
 std::optional<std::string> refuse_entry(const diagnosis::Entry& entry);
+// Why a supply cannot be a session's, or nullopt where it can.
+std::optional<std::string> refuse_supply(double volts);
 
 diagnosis::Session load_session(const QString& path);
 void save_session(const QString& path, const diagnosis::Session& session);

@@ -510,6 +510,7 @@ void BoardView::show_keep_state(const session::Keeper::State& state) {
                                     : QStringLiteral("файла сеанса пока нет"))
                              : QStringLiteral("файл %1 цел, записан в %2")
                                    .arg(file, QDateTime::fromString(qs(state.saved), Qt::ISODate)
+                                                  .toLocalTime()
                                                   .toString(QStringLiteral("HH:mm:ss")));
     keep_note_->setText(QStringLiteral("Сеанс не сохраняется на диск: %1. Показания принимаются "
                                        "дальше; %2. Сохранится сам, как только запись удастся.")
@@ -536,6 +537,7 @@ bool BoardView::ask_resume(const session::KeptSession& last) {
 void BoardView::show_verdicts() {
     const auto& points = diagnosis::step_points(step_);
     overlay_.rings.clear();
+    bool retexted = false;
     for (int row = 0; row < int(points.size()); ++row) {
         const diagnosis::Point& point = points[std::size_t(row)];
         const diagnosis::Finding* f = diagnosis().find(step_, point.id());
@@ -544,12 +546,19 @@ void BoardView::show_verdicts() {
         if (!item)
             continue;
         const auto refused = refused_.constFind(qs(point.id()));
-        item->setText(!f && refused != refused_.cend() ? *refused : qs(diagnosis::verdict_text(v)));
-        item->setForeground(verdict_colour(v));
+        const QString text =
+            !f && refused != refused_.cend() ? *refused : qs(diagnosis::verdict_text(v));
+        if (item->text() != text) {
+            item->setText(text);
+            item->setForeground(verdict_colour(v));
+            retexted = true;
+        }
         overlay_.rings.push_back({board::at(*point.node), verdict_colour(v)});
     }
-    // The verdicts are read whole; the point's name wraps instead.
-    list_->resizeColumnToContents(kVerdictColumn);
+    // The verdicts are read whole; the point's name wraps instead. Measuring them costs a
+    // text layout each, so only when one changed.
+    if (retexted)
+        list_->resizeColumnToContents(kVerdictColumn);
     const int row = list_->currentRow();
     overlay_.path.clear();
     QStringList why;
