@@ -8,6 +8,7 @@
 #include "port/simulated_board.h"
 #include "port/tap_port.h"
 #include "session/keeper.h"
+#include "tests/mark_seen.h"
 #include "tests/rss.h"
 #include "ui/board_view.h"
 #include "ui/meter_panel.h"
@@ -322,9 +323,15 @@ void board_view_rows(TForm1& form) {
     TForm1 vform(tap, vsink);
     link_board_view(vform, view);
     vform.show();
+    // As on a bench PC's 1024 x 768 screen: placed over the main window, then made a little
+    // smaller by hand, the drawing scaled to it.
+    view.fit_to_screen(QRect(0, 0, 1024, 768), QRect(0, 0, 512, 649), QMargins());
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))
         std::fprintf(stderr, "bench: the board view was never shown\n");
+    view.resize(1000, 740);
+    QTest::qWait(100);
+    const double scale = view.canvas()->scale();
     while (vform.procedure().step_no() < 15)
         vform.procedure().next();
     // The check list of the step and one motor's path lit, as while a person checks it.
@@ -339,6 +346,8 @@ void board_view_rows(TForm1& form) {
                           [&] { return vform.Timer1->isActive(); }));
     const double fps = double(view.frames() - frames0) / (double(jogging.elapsed()) / 1000.0);
     report_runs("jog with the board view open", runs, true);
+    row("board view: drawing scale on the 1024 x 768 screen", fmt("%.3f", scale),
+        ">= 10/11 (type >= 10 px)", scale >= 10.0 / 11 - 1e-9);
     row("board view frames a second during jogs", fmt("%.1f", fps), "<= 31", fps <= 31);
 
     // The same with readings given while the motors turn, by the check list's yes/no buttons,
@@ -388,18 +397,19 @@ void board_view_rows(TForm1& form) {
     // the point's mark in its verdict's colour on the screen, a right and a wrong one in turn.
     while (vform.procedure().step_no() > 1)
         vform.procedure().back();
-    const QPoint mark = board::at(*board::node("TM5.2:1")) + QPoint(7, 0);
+    const QPoint mark = board::at(*board::node("TM5.2:1")) * scale;
     std::vector<double> shown_ms;
     for (int rep = 0; rep < 100; ++rep) {
         const bool right = rep % 2;
         QLineEdit* entry = view.entry(2);
         entry->setText(right ? QStringLiteral("4,") : QStringLiteral("0,"));
         QTest::qWait(40); // the last frame, if any, is on the screen
-        const QColor wanted = right ? board::kAsExpected : board::kNotAsExpected;
+        const board::MarkKind wanted =
+            right ? board::MarkKind::AsExpected : board::MarkKind::NotAsExpected;
         QElapsedTimer clock;
         clock.start();
         QTest::keyClick(entry, right ? Qt::Key_9 : Qt::Key_1);
-        while (QColor(view.canvas()->frame().pixel(mark)) != wanted && clock.elapsed() < 2000)
+        while (!fixtures::mark_seen(view.canvas()->frame(), mark, wanted) && clock.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         shown_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
     }

@@ -1,13 +1,18 @@
 #include "board/live_view.h"
 
 #include "board/board_model.h"
+#include "board/mark_art.h"
 #include "board/marked_board.h"
 #include "board/parts.h"
+#include "board/plural.h"
 #include "board/points.h"
 
 #include <QFontMetrics>
 #include <QHash>
+#include <QPair>
+
 #include <QPainter>
+#include <map>
 
 #include <cmath>
 #include <cstring>
@@ -74,13 +79,8 @@ void light(QPainter& p, const std::vector<const Node*>& path) {
 }
 
 void rings(QPainter& p, const std::vector<Overlay::Ring>& rings) {
-    for (const Overlay::Ring& r : rings) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(kWhite, 5));
-        p.drawEllipse(r.at, 7, 7);
-        p.setPen(QPen(r.colour, 3));
-        p.drawEllipse(r.at, 7, 7);
-    }
+    for (const Overlay::Ring& r : rings)
+        paint_mark(p, r.at, r.kind);
 }
 
 // The live view's type is no smaller than the main window's.
@@ -89,42 +89,47 @@ constexpr int kMinText = 11;
 // Where a reading stands beside its point.
 enum class Side { Left, Right, Below, AboveRight, BelowRight };
 
-// A reading on a white ground beside its point, as high as the latch pins are apart, so that
-// the readings of neighbouring pins never cover each other. The few distinct texts are drawn
-// once per thread and copied after that: type is what a frame costs most.
-void reading(QPainter& p, QPoint at, const QString& s, Side side) {
-    thread_local QHash<QString, QImage> sprites;
-    auto it = sprites.find(s);
+// A reading's text as drawn: on a white ground, as high as the latch pins are apart. The few
+// distinct texts are drawn once per thread and copied after that: type is what a frame costs
+// most.
+QSize sprite_size(const QString& s) {
+    return {QFontMetrics(font(kMinText)).horizontalAdvance(s) + 4, 12};
+}
+
+// The same at a scale of the drawing, its type scaled with it.
+const QImage& reading_sprite(const QString& s, double scale = 1.0) {
+    thread_local QHash<QPair<QString, int>, QImage> sprites;
+    const QPair<QString, int> key(s, int(std::lround(scale * 1000)));
+    auto it = sprites.find(key);
     if (it == sprites.end()) {
-        const QFont f = font(kMinText);
-        QImage sprite(QFontMetrics(f).horizontalAdvance(s) + 4, 12, QImage::Format_RGB32);
+        const QSize size = sprite_size(s);
+        QImage sprite(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)),
+                      QImage::Format_RGB32);
         sprite.fill(kWhite);
         QPainter sp(&sprite);
-        sp.setFont(f);
+        sp.scale(scale, scale);
+        sp.setFont(font(kMinText));
         sp.setPen(kReading);
-        sp.drawText(sprite.rect(), Qt::AlignCenter, s);
-        it = sprites.insert(s, sprite);
+        sp.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, s);
+        it = sprites.insert(key, sprite);
     }
-    const int w = it->width();
-    QPoint corner;
+    return *it;
+}
+
+// The corner of a reading w wide beside its point, on its side.
+QPoint corner_of(QPoint at, int w, Side side) {
     switch (side) {
     case Side::Left:
-        corner = QPoint(at.x() - 8 - w, at.y() - 13);
-        break;
+        return {at.x() - 8 - w, at.y() - 13};
     case Side::Right:
-        corner = QPoint(at.x() + 6, at.y() - 13);
-        break;
-    case Side::Below:
-        corner = QPoint(at.x() - 8 - w, at.y() + 3);
-        break;
     case Side::AboveRight:
-        corner = QPoint(at.x() + 6, at.y() - 13);
-        break;
+        return {at.x() + 6, at.y() - 13};
+    case Side::Below:
+        return {at.x() - 8 - w, at.y() + 3};
     case Side::BelowRight:
-        corner = QPoint(at.x() + 6, at.y() + 3);
-        break;
+        return {at.x() + 6, at.y() + 3};
     }
-    p.drawImage(corner, *it);
+    return at;
 }
 
 // Each reading on the side where nothing else is written: latch inputs and driver leads left
@@ -134,7 +139,7 @@ void reading(QPainter& p, QPoint at, const QString& s, Side side) {
 // above).
 QPoint reading_anchor(const Node& n) {
     if (n.stage == Stage::Connector)
-        return QPoint(62, at(n).y());
+        return QPoint(58, at(n).y());
     return at(n);
 }
 
@@ -165,6 +170,79 @@ const std::vector<const Node*>& read_points() {
     return points;
 }
 
+// The board's own words a reading must leave readable: the connector's name and its ground
+// pin's number, each latch's name and its pin numbers.
+const std::vector<QRect>& board_words() {
+    static const std::vector<QRect> words = [] {
+        std::vector<QRect> w{QRect(24, 46, 48, 16), QRect(68, lpt_pin(kGroundPin).y() - 8, 20, 16)};
+        for (Axis axis : kAllAxes) {
+            w.emplace_back(130, latch_pin(axis, 1).y() - 29, 140, 16);
+            // The chip with its pin numbers.
+            w.emplace_back(150, latch_pin(axis, 1).y() - 10, 54, 90);
+        }
+        return w;
+    }();
+    return words;
+}
+
+} // namespace
+
+std::vector<PlacedReading> place_readings(const BoardLogic& b) {
+    std::vector<PlacedReading> out;
+    out.reserve(read_points().size());
+    const QRect drawing(2, 46, kLiveWidth - 4, kSize - 48);
+    const auto free = [&](const QRect& r) {
+        if (!drawing.contains(r))
+            return false;
+        for (const QRect& w : board_words())
+            if (r.intersects(w))
+                return false;
+        for (const PlacedReading& o : out)
+            if (r.intersects(o.rect))
+                return false;
+        return true;
+    };
+    for (const Node* n : read_points()) {
+        // Volts without their unit, which the heading names: narrow enough for the connector's
+        // and the latches' readings to stand side by side.
+        QString s = QString::fromStdString(expected_short(*band_now(b, *n)));
+        if (s.endsWith(QStringLiteral(" В")))
+            s.chop(2);
+        const QSize size = sprite_size(s);
+        const QPoint c = corner_of(reading_anchor(*n), size.width(), reading_side(*n));
+        // Where the side has no room, a row up or down, then the other side, then further out.
+        QRect r(c, size);
+        bool found = false;
+        for (int dx : {0, -size.width() - 16, size.width() + 16}) {
+            for (int dy : {0, -12, 12, -24, 24, -36, 36}) {
+                const QRect t(c + QPoint(dx, dy), size);
+                if (free(t)) {
+                    r = t;
+                    found = true;
+                    break;
+                }
+            }
+            if (found)
+                break;
+        }
+        // A crowded corner: the nearest free place around it.
+        int best = -1;
+        for (int dy = -72; !found && dy <= 72; dy += 6)
+            for (int dx = -96; dx <= 96; dx += 4) {
+                const int distance = dx * dx + 4 * dy * dy;
+                const QRect t(c + QPoint(dx, dy), size);
+                if ((best < 0 || distance < best) && free(t)) {
+                    best = distance;
+                    r = t;
+                }
+            }
+        out.push_back({n, s, r});
+    }
+    return out;
+}
+
+namespace {
+
 void live_motor(QPainter& p, Axis axis, const BoardLogic::Motor& m) {
     const QPoint c = live_motor_centre(axis);
     p.setPen(QPen(kPartEdge, 1));
@@ -178,16 +256,27 @@ void live_motor(QPainter& p, Axis axis, const BoardLogic::Motor& m) {
     p.setBrush(kPart);
     p.drawEllipse(c, 8, 8);
     text(p, QRect(c.x() - 80, c.y() + 42, 160, 16), Qt::AlignCenter,
-         QStringLiteral("%1%2 шагов").arg(m.position > 0 ? "+" : "").arg(m.position), 11);
+         QStringLiteral("%1%2 %3")
+             .arg(m.position > 0 ? "+" : "")
+             .arg(m.position)
+             .arg(QString::fromUtf8(plural_form(m.position, "шаг", "шага", "шагов"))),
+         11);
 }
 
 // Everything of the live view that no byte changes, drawn once.
-const QImage& live_background() {
-    static const QImage background = [] {
+const QImage& live_background(double scale) {
+    thread_local std::map<int, QImage> backgrounds;
+    const int key = int(std::lround(scale * 1000));
+    auto it = backgrounds.find(key);
+    if (it != backgrounds.end())
+        return it->second;
+    const QImage background = [scale] {
         const TextFloor floor(kMinText);
-        QImage art = blank_board(kLiveWidth);
+        QImage art(live_size(scale), QImage::Format_RGB32);
         QPainter p(&art);
+        p.scale(scale, scale);
         crisp(p);
+        board_ground(p, kLiveWidth);
         idle_board(p);
         for (Axis axis : kAllAxes) {
             const QPoint c = live_motor_centre(axis);
@@ -197,20 +286,25 @@ const QImage& live_background() {
         heading_band(p, kLiveWidth);
         return art;
     }();
-    return background;
+    return backgrounds.emplace(key, background).first->second;
 }
 
 } // namespace
 
-QImage draw_live(const BoardLogic& b, const QString& note, const Overlay& overlay) {
+QSize live_size(double scale) {
+    return {int(std::lround(kLiveWidth * scale)), int(std::lround(kSize * scale))};
+}
+
+QImage draw_live(const BoardLogic& b, const QString& note, const Overlay& overlay, double scale) {
     QImage art;
-    draw_live_into(art, b, note, overlay);
+    draw_live_into(art, b, note, overlay, scale);
     return art;
 }
 
-void draw_live_into(QImage& art, const BoardLogic& b, const QString& note, const Overlay& overlay) {
+void draw_live_into(QImage& art, const BoardLogic& b, const QString& note, const Overlay& overlay,
+                    double scale) {
     const TextFloor floor(kMinText);
-    const QImage& background = live_background();
+    const QImage& background = live_background(scale);
     // An image of the right size that nothing else shares is painted over in place.
     if (art.size() != background.size() || art.format() != background.format() ||
         !art.isDetached()) {
@@ -219,6 +313,7 @@ void draw_live_into(QImage& art, const BoardLogic& b, const QString& note, const
         std::memcpy(art.bits(), background.constBits(), std::size_t(background.sizeInBytes()));
     }
     QPainter p(&art);
+    p.scale(scale, scale);
     crisp(p);
     if (b.lines())
         data_lines(p, b.lines(), true);
@@ -241,14 +336,18 @@ void draw_live_into(QImage& art, const BoardLogic& b, const QString& note, const
     text(p, QRect(330, spindle_output().y() + 4, 90, 14), Qt::AlignLeft | Qt::AlignVCenter,
          b.spindle() ? QStringLiteral("вкл") : QStringLiteral("выкл"), 11, true,
          b.spindle() ? kOpen : kPartEdge);
-    for (const Node* n : read_points())
-        reading(p, reading_anchor(*n), QString::fromStdString(expected_short(*band_now(b, *n))),
-                reading_side(*n));
+    p.save();
+    p.resetTransform();
+    for (const PlacedReading& r : place_readings(b))
+        p.drawImage(
+            QPoint(int(std::lround(r.rect.x() * scale)), int(std::lround(r.rect.y() * scale))),
+            reading_sprite(r.text, scale));
+    p.restore();
     for (Axis axis : kAllAxes)
         live_motor(p, axis, b.motor(axis));
     rings(p, overlay.rings);
     text(p, QRect(8, 3, kLiveWidth - 16, 18), Qt::AlignLeft | Qt::AlignVCenter,
-         QStringLiteral("на линиях данных %1 (0x%2); показания — между точкой и землей (18)")
+         QStringLiteral("на линиях данных %1 (0x%2); показания, В — между точкой и землей (18)")
              .arg(b.lines())
              .arg(b.lines(), 2, 16, QLatin1Char('0')),
          13, true);

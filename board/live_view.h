@@ -3,10 +3,13 @@
 #include "board/board_model.h"
 #include "board/logic.h"
 #include "board/marked_board.h"
+#include "board/marks.h"
 #include "board/nets.h"
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <string>
@@ -21,27 +24,35 @@ namespace qor::board {
 // byte in the heading. kLiveWidth x kSize.
 constexpr int kLiveWidth = 680;
 
-// What the fault finder adds to the live view: a ring around each measuring point of the
-// step in its verdict's colour, and one signal's whole path lit.
+// What the fault finder adds to the live view: a mark on each measuring point of the step
+// (board/marks.h: where to measure, or the reading's verdict), and one signal's whole path lit.
 struct Overlay {
     struct Ring {
         QPoint at;
-        QColor colour;
+        MarkKind kind;
     };
     std::vector<Ring> rings;
     std::vector<const Node*> path; // the lit point first, then what lies upstream of it
 };
-inline const QColor kAsExpected(0x20, 0xa0, 0x20);
-inline const QColor kNotAsExpected(0xe0, 0x10, 0x10);
-// Between the bands: orange in the window and the report alike.
-inline const QColor kUndefined(0xf0, 0x90, 0x00);
-inline const QColor kNotMeasured(0x90, 0x90, 0x90);
 
-QImage draw_live(const BoardLogic& board, const QString& note, const Overlay& overlay = {});
+// scale: the drawing's size on the screen, its type and lines drawn at that size (not an image
+// stretched); live_size(scale) pixels.
+QImage draw_live(const BoardLogic& board, const QString& note, const Overlay& overlay = {},
+                 double scale = 1.0);
 // The same into an image kept from an earlier frame: one that nothing else shares is reused,
 // so that a frame allocates nothing.
 void draw_live_into(QImage& art, const BoardLogic& board, const QString& note,
-                    const Overlay& overlay = {});
+                    const Overlay& overlay = {}, double scale = 1.0);
+QSize live_size(double scale);
+// The expected reading beside every point a byte changes, as the live view places it: beside
+// its point where that side has room, else a row up or down, never over another reading nor
+// the board's own names.
+struct PlacedReading {
+    const Node* point;
+    QString text;
+    QRect rect;
+};
+std::vector<PlacedReading> place_readings(const BoardLogic& board);
 // Where a motor is drawn in the live view.
 QPoint live_motor_centre(Axis axis);
 

@@ -67,13 +67,17 @@ void crisp(QPainter& p) {
 
 QImage blank_board(int width) {
     QImage art(width, kSize, QImage::Format_RGB32);
-    art.fill(kBoard);
     QPainter p(&art);
     crisp(p);
+    board_ground(p, width);
+    return art;
+}
+
+void board_ground(QPainter& p, int width) {
+    p.fillRect(QRect(0, 0, width, kSize), kBoard);
     p.setPen(QPen(kEdge, 2));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(1, 45, kSize - 3, kSize - 47));
-    return art;
 }
 
 void pad(QPainter& p, QPoint at) {

@@ -53,6 +53,8 @@ private:
 void crisp(QPainter& p);
 // The board's ground under the 44 px heading, with its edge.
 QImage blank_board(int width);
+// The same painted on any device (a PDF's page, in the drawing's own coordinates).
+void board_ground(QPainter& p, int width);
 
 void pad(QPainter& p, QPoint at);
 void line(QPainter& p, const QColor& c, QPoint a, QPoint b, int width = 2);

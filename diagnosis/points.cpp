@@ -141,6 +141,20 @@ std::string hint(const Point& point) {
     return {};
 }
 
+board::MarkKind mark_of(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Expected:
+        return board::MarkKind::AsExpected;
+    case Verdict::Undefined:
+        return board::MarkKind::Undefined;
+    case Verdict::Wrong:
+        return board::MarkKind::NotAsExpected;
+    case Verdict::NotMeasured:
+        break;
+    }
+    return board::MarkKind::NotMeasured;
+}
+
 std::string verdict_text(Verdict verdict) {
     switch (verdict) {
     case Verdict::NotMeasured:

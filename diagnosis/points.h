@@ -2,6 +2,7 @@
 
 // What the meter should show at each step's measuring points, and the verdict on a reading.
 
+#include "board/marks.h"
 #include "board/points.h"
 
 #include <optional>
@@ -67,5 +68,7 @@ std::string value_text(const Value& value);
 std::string hint(const Point& point);
 // "как ожидалось", "не определено", "не так", "не измерено".
 std::string verdict_text(Verdict verdict);
+// The mark a verdict is drawn with (not measured: the hollow ring).
+board::MarkKind mark_of(Verdict verdict);
 
 } // namespace qor::diagnosis

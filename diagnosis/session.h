@@ -40,6 +40,14 @@ struct Session {
     std::string started;
     std::string board;
     bool closed = false;
+    // The rest of the report's head, typed in the board window (the board's number is its
+    // name above); empty where not given.
+    struct Head {
+        std::string customer;
+        std::string technician;
+        std::string notes; // lines separated by \n
+        bool operator==(const Head&) const = default;
+    } head;
 
     // Puts a reading in, replacing one taken before at the same step and point.
     void set(Entry entry);

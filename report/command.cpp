@@ -22,9 +22,9 @@ int report_command(int& argc, char** argv, const QString& session_path, const QS
         const diagnosis::Session& s = bench.session();
         const diagnosis::Diagnosis& d = bench.diagnosis();
         write_report(out_path, s, QDateTime::currentDateTime());
-        for (const QString& line : wrong_lines(s, d))
+        for (const QString& line : finding_lines(d) + wrong_lines(s, d))
             std::printf("%s\n", qUtf8Printable(line));
-        std::printf("%s\n", d.summary().c_str());
+        std::printf("%s\n", qUtf8Printable(summary_line(d)));
         return d.expected == d.total() ? 0 : 1;
     } catch (const session::SessionError& e) {
         std::fprintf(stderr, "test-qor-cnc: %s\n", e.what());

@@ -5,7 +5,8 @@
 namespace qor::report {
 
 // test-qor-cnc --report SESSION.json -o OUT.pdf|OUT.html, without a display: writes the
-// report, prints a line per reading not as expected and the summary last. Returns 0 when
+// report, prints a line per finding, then one per reading not as expected, and the summary
+// last, in words scripts read (report.h). Returns 0 when
 // every reading is as expected, 1 when one is not, 2 when the session cannot be read or the
 // report cannot be written.
 int report_command(int& argc, char** argv, const QString& session_path, const QString& out_path);

@@ -1,21 +1,29 @@
 #include "report/report.h"
 
 #include "board/live_view.h"
+#include "board/mark_art.h"
 #include "board/marked_board.h"
+#include "board/plural.h"
 #include "session/session_file.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
 namespace qor::report {
 namespace {
 
+using board::MarkKind;
 using diagnosis::Diagnosis;
 using diagnosis::Finding;
 using diagnosis::Point;
@@ -26,20 +34,8 @@ QString q(const std::string& s) {
     return QString::fromStdString(s).toHtmlEscaped();
 }
 
-// The marks' colours are the board window's.
-const QColor& kWrong = board::kNotAsExpected;
-const QColor& kGrey = board::kUndefined;
-const QColor& kGood = board::kAsExpected;
-
-QColor colour_of(Verdict v) {
-    switch (v) {
-    case Verdict::Expected:
-        return kGood;
-    case Verdict::Undefined:
-        return kGrey;
-    default:
-        return kWrong;
-    }
+QString u(const char* s) {
+    return QString::fromUtf8(s);
 }
 
 bool not_expected(Verdict v) {
@@ -69,75 +65,124 @@ QString port_text(const Session& s) {
     return port;
 }
 
-} // namespace
-
-QImage marked_board(const Diagnosis& d) {
-    std::vector<board::PointMark> marks;
-    // Wrong marks last, so that they lie on top.
-    for (int pass = 0; pass < 2; ++pass)
-        for (const Finding& f : d.findings)
-            if (not_expected(f.verdict) == (pass == 1))
-                marks.push_back({f.point->node, colour_of(f.verdict), pass == 1});
-    return board::draw_marked(
-        marks, QString::fromStdString(d.summary()) +
-                   QStringLiteral(". Красным — не так, оранжевым — не определено, зеленым — "
-                                  "как ожидалось"));
+// A mark and its words, in the tables and the legend: the symbol in the mark's colour.
+QString mark_words(MarkKind kind, const QString& words) {
+    return QStringLiteral("<span style=\"color: %1; font-weight: bold\">%2</span> %3")
+        .arg(board::mark_colour(kind).name(), u(board::mark_style(kind).symbol), words);
 }
 
-QString report_html(const Session& s, const Diagnosis& d, const QDateTime& made,
-                    const QString& board_src, int board_width) {
+// "шаг 3" or "шаги 10, 14".
+QString steps_words(const std::vector<int>& steps) {
+    QStringList n;
+    for (int s : steps)
+        n << QString::number(s);
+    return (steps.size() == 1 ? QStringLiteral("шаг ") : QStringLiteral("шаги ")) +
+           n.join(QStringLiteral(", "));
+}
+
+// A number in the way the lines for scripts write it: a dot, no trailing zeros.
+std::string number_en(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    std::string s(buf);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0')
+            s.pop_back();
+        if (s.back() == '.')
+            s.pop_back();
+    }
+    return s;
+}
+
+// The points of a step as the report lists them: its own, then any other read at it.
+std::vector<const Point*> rows_of(int step, const Diagnosis& d) {
+    std::vector<const Point*> rows;
+    for (const Point& p : diagnosis::step_points(step))
+        rows.push_back(&p);
+    for (const Point& p : diagnosis::other_points(step))
+        if (d.find(step, p.id()))
+            rows.push_back(&p);
+    return rows;
+}
+
+const char* const kStyle = "body { font-family: 'DejaVu Sans', sans-serif; }"
+                           "td, th { padding: 2px 6px; vertical-align: top; }"
+                           "th { background: #e8e8e8; text-align: left; }"
+                           ".head td { padding: 1px 8px 1px 0; }"
+                           ".why { color: #404040; }"
+                           ".finding { font-size: large; }";
+
+// What is wrong and the head: the document's first part.
+QString front_html(const Session& s, const Diagnosis& d, const QDateTime& made) {
     QString h;
-    h += QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Отчет о проверке "
-                        "контроллера QOR-cnc</title><style>"
-                        "body { font-family: 'DejaVu Sans', sans-serif; }"
-                        "td, th { padding: 2px 6px; vertical-align: top; }"
-                        "th { background: #e8e8e8; text-align: left; }"
-                        ".wrong { color: %1; font-weight: bold; }"
-                        ".grey { color: %2; font-weight: bold; }"
-                        ".good { color: %3; }"
-                        ".why { color: #404040; }"
-                        "</style></head><body>")
-             .arg(kWrong.name(), kGrey.name(), kGood.name());
-    h += QStringLiteral("<h2>Отчет о проверке контроллера QOR-cnc</h2>");
-    h += QStringLiteral("<table>");
+    h += QStringLiteral("<h2>Отчёт о проверке контроллера QOR-cnc</h2>");
+    h += QStringLiteral("<h3>Что неисправно</h3>");
+    const std::vector<Conclusion> found = conclusions(d);
+    if (found.empty()) {
+        h += d.total() == 0
+                 ? QStringLiteral("<p>Показаний нет: плата не проверялась.</p>")
+                 : QStringLiteral("<p class=\"finding\">%1 Неисправностей не найдено.</p>")
+                       .arg(mark_words(MarkKind::AsExpected, QString()));
+    } else {
+        h += QStringLiteral("<ol>");
+        for (const Conclusion& c : found) {
+            QStringList parts;
+            for (const std::string& p : c.parts)
+                parts << QStringLiteral("<b>%1</b>").arg(q(p));
+            h += QStringLiteral("<li class=\"finding\">%1 — %2</li>")
+                     .arg(parts.join(QStringLiteral(", ")), q(c.why));
+        }
+        h += QStringLiteral("</ol>");
+    }
+    if (d.nothing_right)
+        h += QStringLiteral("<p>Не так все показания на всех шагах: сначала питание платы и "
+                            "кабель.</p>");
+    h += QStringLiteral("<p>%1.</p>").arg(q(d.summary()));
+
+    h += QStringLiteral("<h3>Плата</h3><table class=\"head\">");
     const auto row = [&h](const QString& k, const QString& v) {
         h += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(k, v);
     };
+    const auto given = [](const std::string& v) {
+        return v.empty() ? QStringLiteral("—") : q(v).replace('\n', QStringLiteral("<br>"));
+    };
+    row(QStringLiteral("Заказчик"), given(s.head.customer));
+    row(QStringLiteral("Плата"), given(s.board));
+    row(QStringLiteral("Проверил"), given(s.head.technician));
+    row(QStringLiteral("Заметки"), given(s.head.notes));
     row(QStringLiteral("Измерено"), when_measured(s));
-    row(QStringLiteral("Отчет составлен"), made.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    row(QStringLiteral("Отчёт составлен"), made.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
     row(QStringLiteral("Программа"),
         QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
                                     QCoreApplication::applicationVersion()) +
             (s.program.empty() ? QString()
-                               : QStringLiteral(" (сессию записала версия %1)").arg(q(s.program))));
+                               : QStringLiteral(" (сеанс записала версия %1)").arg(q(s.program))));
     row(QStringLiteral("Порт"), port_text(s));
     row(QStringLiteral("Питание транзисторов"),
         QString::fromStdString(diagnosis::volts(s.supply_volts)) + QStringLiteral(" В"));
     h += QStringLiteral("</table>");
-    const bool all_good = d.expected == d.total();
-    h += QStringLiteral("<h3 class=\"%1\">%2</h3>")
-             .arg(all_good ? QStringLiteral("good") : QStringLiteral("wrong"), q(d.summary()));
-    if (d.nothing_right)
-        h += QStringLiteral("<p class=\"wrong\">Не так все показания на всех шагах: сначала "
-                            "питание платы и кабель.</p>");
-    h += QStringLiteral("<p><img src=\"%1\" width=\"%2\"></p>")
-             .arg(board_src.toHtmlEscaped())
-             .arg(board_width);
+    h += QStringLiteral("<h3>Точки на плате</h3><p>");
+    QStringList legend;
+    for (MarkKind k : board::kAllMarks)
+        if (k != MarkKind::MeasureHere)
+            legend << mark_words(k, u(board::mark_style(k).name));
+    h += legend.join(QStringLiteral(" &nbsp; ")) +
+         QStringLiteral(". Точка, измеренная на нескольких шагах, показана по худшему "
+                        "показанию; у неверных подписаны шаги.</p>");
+    return h;
+}
 
-    QList<int> unmeasured;
+// Every measured step's table, and the steps not measured.
+QString steps_html(const Session& s, const Diagnosis& d) {
+    QString h;
+    std::vector<int> unmeasured;
     for (int step = kFirstStep; step <= kLastStep; ++step) {
-        // The step's own points, then any other point read at it.
-        std::vector<const Point*> rows;
-        for (const Point& p : diagnosis::step_points(step))
-            rows.push_back(&p);
-        for (const Point& p : diagnosis::other_points(step))
-            if (d.find(step, p.id()))
-                rows.push_back(&p);
+        const std::vector<const Point*> rows = rows_of(step, d);
         bool any = false;
         for (const Point* p : rows)
             any = any || d.find(step, p->id());
         if (!any) {
-            unmeasured << step;
+            unmeasured.push_back(step);
             continue;
         }
         h += QStringLiteral("<h3>Шаг %1</h3><table border=\"1\" cellspacing=\"0\" width=\"100%\">"
@@ -148,15 +193,11 @@ QString report_html(const Session& s, const Diagnosis& d, const QDateTime& made,
             const Point& p = *point;
             const Finding* f = d.find(step, p.id());
             const Verdict v = f ? f->verdict : Verdict::NotMeasured;
-            const QString cls = v == Verdict::Expected    ? QStringLiteral("good")
-                                : v == Verdict::Undefined ? QStringLiteral("grey")
-                                : v == Verdict::Wrong     ? QStringLiteral("wrong")
-                                                          : QString();
             h += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td>"
-                                "<td class=\"%5\">%6</td></tr>")
+                                "<td>%5</td></tr>")
                      .arg(q(p.id()), q(p.name), q(diagnosis::expected_text(p, s.supply_volts)),
-                          f ? q(diagnosis::value_text(f->value)) : QStringLiteral("—"), cls,
-                          q(diagnosis::verdict_text(v)));
+                          f ? q(diagnosis::value_text(f->value)) : QStringLiteral("—"),
+                          mark_words(diagnosis::mark_of(v), q(diagnosis::verdict_text(v))));
             if (f && !f->suspects.empty()) {
                 QString list;
                 for (const auto& suspect : f->suspects)
@@ -169,14 +210,106 @@ QString report_html(const Session& s, const Diagnosis& d, const QDateTime& made,
         }
         h += QStringLiteral("</table>");
     }
-    if (!unmeasured.isEmpty()) {
+    if (!unmeasured.empty()) {
         QStringList steps;
         for (int n : unmeasured)
             steps << QString::number(n);
-        h += QStringLiteral("<p>Не измерялись шаги: %1.</p>").arg(steps.join(QStringLiteral(", ")));
+        h += QStringLiteral("<p>Не измерялись %1: %2.</p>")
+                 .arg(QString::fromStdString(
+                          board::count(long(unmeasured.size()), "шаг", "шага", "шагов")),
+                      steps.join(QStringLiteral(", ")));
     }
-    h += QStringLiteral("</body></html>\n");
     return h;
+}
+
+QString document(const QString& body) {
+    return QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Отчёт о проверке "
+                          "контроллера QOR-cnc</title><style>%1</style></head><body>%2"
+                          "</body></html>\n")
+        .arg(QLatin1String(kStyle), body);
+}
+
+QString heading_of(const Diagnosis& d) {
+    return QString::fromStdString(d.summary());
+}
+
+} // namespace
+
+std::vector<Conclusion> conclusions(const Diagnosis& d) {
+    std::map<std::string, Conclusion> by_part;
+    std::vector<std::string> order;
+    for (const Finding& f : d.findings) {
+        if (!not_expected(f.verdict) || f.suspects.empty())
+            continue;
+        const diagnosis::Suspect& first = f.suspects.front();
+        auto [it, fresh] =
+            by_part.try_emplace(first.part, Conclusion{{first.part}, first.reason, 0});
+        if (fresh)
+            order.push_back(first.part);
+        ++it->second.readings;
+    }
+    std::vector<Conclusion> out;
+    for (const std::string& part : order) {
+        Conclusion c = by_part[part];
+        c.why += ": объясняет " + board::count(c.readings, "показание", "показания", "показаний");
+        out.push_back(std::move(c));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Conclusion& a, const Conclusion& b) {
+        return a.readings > b.readings;
+    });
+    return out;
+}
+
+std::vector<board::PointMark> board_marks(const Diagnosis& d) {
+    struct Seen {
+        MarkKind kind = MarkKind::NotMeasured;
+        std::vector<int> bad_steps;
+    };
+    std::map<const board::Node*, Seen> seen;
+    std::vector<const board::Node*> order;
+    const auto note = [&](const board::Node* n) {
+        if (seen.try_emplace(n).second)
+            order.push_back(n);
+        return &seen[n];
+    };
+    for (int step = kFirstStep; step <= kLastStep; ++step)
+        for (const Point& p : diagnosis::step_points(step))
+            note(p.node);
+    for (const Finding& f : d.findings) {
+        Seen* s = note(f.point->node);
+        s->kind = board::worse(s->kind, diagnosis::mark_of(f.verdict));
+        if (not_expected(f.verdict))
+            s->bad_steps.push_back(f.point->step);
+    }
+    std::vector<board::PointMark> marks;
+    // The labelled ones last: their marks lie on top.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const board::Node* n : order) {
+            const Seen& s = seen[n];
+            const bool labelled = !s.bad_steps.empty();
+            if (labelled != (pass == 1))
+                continue;
+            QString label;
+            if (labelled)
+                label = QStringLiteral("%1 (%2)").arg(QString::fromStdString(n->id),
+                                                      steps_words(s.bad_steps));
+            marks.push_back({n, s.kind, label});
+        }
+    return marks;
+}
+
+QImage marked_board(const Diagnosis& d, int scale) {
+    return board::draw_marked(board_marks(d), heading_of(d), scale);
+}
+
+QString report_html(const Session& s, const Diagnosis& d, const QDateTime& made,
+                    const QString& board_src, int board_width) {
+    QString picture;
+    if (!board_src.isEmpty())
+        picture = QStringLiteral("<p><img src=\"%1\" width=\"%2\"></p>")
+                      .arg(board_src.toHtmlEscaped())
+                      .arg(board_width);
+    return document(front_html(s, d, made) + picture + steps_html(s, d));
 }
 
 QByteArray report_pdf(const Session& s, const QDateTime& made) {
@@ -184,25 +317,54 @@ QByteArray report_pdf(const Session& s, const QDateTime& made) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter pdf(&buffer);
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setResolution(150);
-        pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-        pdf.setTitle(QStringLiteral("Отчет о проверке контроллера QOR-cnc"));
-        pdf.setCreator(QCoreApplication::applicationName());
+    QPdfWriter pdf(&buffer);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setResolution(300);
+    pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    pdf.setTitle(QStringLiteral("Отчёт о проверке контроллера QOR-cnc"));
+    pdf.setCreator(QCoreApplication::applicationName());
+    const QSizeF page = pdf.pageLayout().paintRectPixels(pdf.resolution()).size();
+    QPainter painter(&pdf);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSizeF(9);
+    // Each part flows over as many pages as it needs; returns how far down the last page it
+    // ended.
+    const auto flow = [&](const QString& html, double top) {
         QTextDocument doc;
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPointSizeF(9);
         doc.setDefaultFont(f);
-        doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("board.png")),
-                        marked_board(d));
-        // The board across the page's width.
-        const QSizeF page = pdf.pageLayout().paintRectPixels(pdf.resolution()).size();
-        doc.setHtml(report_html(s, d, made, QStringLiteral("board.png"), int(page.width() * 0.95)));
-        doc.setPageSize(page);
-        doc.print(&pdf);
+        doc.documentLayout()->setPaintDevice(&pdf);
+        doc.setHtml(html);
+        doc.setPageSize(QSizeF(page.width(), page.height() - top));
+        const double height = doc.documentLayout()->documentSize().height();
+        const int pages = std::max(1, doc.pageCount());
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0)
+                pdf.newPage();
+            const double off = i == 0 ? top : 0;
+            painter.save();
+            painter.translate(0, off - i * (page.height() - top));
+            doc.drawContents(
+                &painter, QRectF(0, i * (page.height() - top), page.width(), page.height() - top));
+            painter.restore();
+        }
+        return (pages == 1 ? top : 0) + (height - (pages - 1) * (page.height() - top));
+    };
+    double y = flow(document(front_html(s, d, made)), 0);
+    // The board in vectors, the page's width, on this page where it fits.
+    const double scale = page.width() / board::kLiveWidth;
+    const double board_height = board::kSize * scale;
+    if (y + board_height > page.height()) {
+        pdf.newPage();
+        y = 0;
     }
+    painter.save();
+    painter.translate(0, y);
+    painter.scale(scale, scale);
+    board::paint_marked(painter, board_marks(d), heading_of(d));
+    painter.restore();
+    pdf.newPage();
+    flow(document(steps_html(s, d)), 0);
+    painter.end();
     return bytes;
 }
 
@@ -211,12 +373,63 @@ QByteArray report_html_file(const Session& s, const QDateTime& made) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    marked_board(d).save(&buffer, "PNG");
+    // Four times the drawing's size: about 380 dpi where a browser prints it 680 px wide.
+    marked_board(d, 4).save(&buffer, "PNG");
     return report_html(s, d, made,
                        QStringLiteral("data:image/png;base64,") +
                            QString::fromLatin1(png.toBase64()),
                        board::kLiveWidth)
         .toUtf8();
+}
+
+std::string expected_en(board::Band band, double supply) {
+    using board::Band;
+    switch (band) {
+    case Band::Turns:
+        return "turns";
+    case Band::Continuity:
+        return "continuity (< 2 ohm)";
+    default:
+        break;
+    }
+    const board::BandEdges r = *board::band_edges(band, supply);
+    const bool floor = r.low > board::kReversed, ceiling = r.high < board::kVoltsLimit;
+    std::string s;
+    if (floor && ceiling)
+        s = number_en(r.low, 2) + "..." + number_en(r.high, 2) + " V";
+    else if (floor)
+        s = ">= " + number_en(r.low, 2) + " V";
+    else
+        s = (r.high_included ? "<= " : "< ") + number_en(r.high, 2) + " V";
+    if (band == Band::Closed)
+        s += " (0.8 x " + number_en(supply, 1) + " V)";
+    return s;
+}
+
+std::string value_en(const diagnosis::Value& v) {
+    switch (v.kind) {
+    case diagnosis::Value::Kind::Ok:
+        return "ok";
+    case diagnosis::Value::Kind::Bad:
+        return "bad";
+    case diagnosis::Value::Kind::Volts:
+        break;
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f V", v.volts);
+    return buf;
+}
+
+QStringList finding_lines(const Diagnosis& d) {
+    QStringList out;
+    for (const Conclusion& c : conclusions(d)) {
+        QStringList parts;
+        for (const std::string& p : c.parts)
+            parts << QString::fromStdString(p);
+        out << QStringLiteral("finding: %1 — %2")
+                   .arg(parts.join(QStringLiteral(", ")), QString::fromStdString(c.why));
+    }
+    return out;
 }
 
 QStringList wrong_lines(const Session& s, const Diagnosis& d) {
@@ -230,11 +443,15 @@ QStringList wrong_lines(const Session& s, const Diagnosis& d) {
         out << QStringLiteral("step %1 %2: %3 (expected %4): suspects %5")
                    .arg(f.point->step)
                    .arg(QString::fromStdString(f.point->id()),
-                        QString::fromStdString(diagnosis::value_text(f.value)),
-                        QString::fromStdString(diagnosis::expected_text(*f.point, s.supply_volts)),
+                        QString::fromStdString(value_en(f.value)),
+                        QString::fromStdString(expected_en(f.point->band, s.supply_volts)),
                         parts.join(QStringLiteral(", ")));
     }
     return out;
+}
+
+QString summary_line(const Diagnosis& d) {
+    return QStringLiteral("%1 of %2 readings as expected").arg(d.expected).arg(d.total());
 }
 
 void write_report(const QString& path, const Session& session, const QDateTime& made) {

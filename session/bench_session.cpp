@@ -139,6 +139,13 @@ void BenchSession::set_board(std::string name) {
     changed(Change::Settings);
 }
 
+void BenchSession::set_head(diagnosis::Session::Head head) {
+    if (head == session_.head)
+        return;
+    session_.head = std::move(head);
+    changed(Change::Settings);
+}
+
 void BenchSession::set_context(Context context) {
     context_ = std::move(context);
     if (follows_context_ && apply_context())

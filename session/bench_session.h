@@ -71,6 +71,8 @@ public:
     // The drivers' supply in volts; refused (why) outside what a file may hold.
     std::optional<std::string> set_supply(double volts);
     void set_board(std::string name);
+    // The rest of the report's head: customer, technician, notes.
+    void set_head(diagnosis::Session::Head head);
 
     // The running program's context. A new session follows it from the start; one taken from
     // a file keeps the file's until a reading is given in it.

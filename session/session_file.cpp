@@ -132,6 +132,9 @@ Session parse_session(const QByteArray& json) {
         fail(QStringLiteral("\"started\" must be a date and time such as "
                             "\"2026-12-15T10:00:00\""));
     s.closed = flag(top, QStringLiteral("closed")).value_or(false);
+    s.head.customer = text(top, QStringLiteral("customer"));
+    s.head.technician = text(top, QStringLiteral("technician"));
+    s.head.notes = text(top, QStringLiteral("notes"));
 
     const QJsonValue readings = top.value(QStringLiteral("readings"));
     if (!readings.isArray())
@@ -195,6 +198,13 @@ QByteArray session_json(const Session& s) {
         top.insert(QStringLiteral("jog_tick_ms"), *s.jog_tick_ms);
     if (!s.fault.empty())
         top.insert(QStringLiteral("fault"), QString::fromStdString(s.fault));
+    // The report's head only where given: a file without it is what older versions wrote.
+    const std::pair<const char*, const std::string*> head[] = {{"customer", &s.head.customer},
+                                                               {"technician", &s.head.technician},
+                                                               {"notes", &s.head.notes}};
+    for (const auto& [key, value] : head)
+        if (!value->empty())
+            top.insert(QLatin1String(key), QString::fromStdString(*value));
     QJsonArray readings;
     for (const Entry& e : s.readings) {
         QJsonObject o;

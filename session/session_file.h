@@ -3,6 +3,7 @@
 // A session on disk: JSON, read whole and checked before anything is taken from it, written
 // whole or not at all.
 //   {"format": "test-qor-cnc-session/1", "supply_volts": 12.0,
+//    "customer": "…", "technician": "…", "notes": "…",   (the report's head, each optional)
 //    "readings": [{"step": 3, "point": "LPT:4", "value": 4.9},
 //                 {"step": 15, "point": "M:X+", "value": "ok"}]}
 // Format /2 adds what /1 cannot hold: "started", "board", "jog_tick_ms", "fault", "closed" at

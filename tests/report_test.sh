@@ -27,16 +27,21 @@ printf '{"format": "test-qor-cnc-session/1", "readings": [{"step": 3, "point": "
 
 out=$(run --report "$dir/wrong.json" -o "$dir/r.pdf" 2>"$dir/err"); code=$?
 [ $code = 1 ] || fail "a wrong reading ends with 1, not $code: $(cat "$dir/err")"
-expected='step 3 LPT:4: 0,02 В (expected 2,4…5,5 В): suspects port, cable:D2, LPT:4
-step 11 VT6:EC: 11,90 В (expected < 1 В): suspects R:VT6, VT6
-3 из 5 проверок как ожидалось'
+expected='finding: port — порт ПК не выдает bit 2 на контакт 4: объясняет 1 показание
+finding: R:VT6 — резистор базы VT6 или его пайка: выход ТМ5 в порядке, а транзистор не открылся: объясняет 1 показание
+step 3 LPT:4: 0.02 V (expected 2.4...5.5 V): suspects port, cable:D2, LPT:4
+step 11 VT6:EC: 11.90 V (expected < 1 V): suspects R:VT6, VT6
+3 of 5 readings as expected'
 [ "$out" = "$expected" ] || fail "printed:
 $out"
 text=$(pdftotext -layout "$dir/r.pdf" -) || fail "pdftotext cannot read the PDF"
-for row in 'LPT:4 +LPT, контакт 4 \(bit 2\) +2,4…5,5 В +0,02 В +не так' \
-           'VT6:EC +VT6 \(ось У\).*< *1 *В +11,90 В +не так' \
-           'TM5.2:13 .*2,4…5,5 В +4,20 В +как ожидалось' \
-           'M:X\+ +мотор X вращается вперед.*вращается +как ожидалось +как ожидалось' \
+printf '%s\n' "$text" | head -n 3 | grep -q 'Что неисправно' || fail "the PDF does not begin with the findings"
+for row in 'Отчёт о проверке контроллера QOR-cnc' \
+           '1\. port — порт ПК не выдает bit 2 на контакт 4: объясняет 1 показание' \
+           'LPT:4 +LPT, контакт 4 \(bit 2\) +2,4…5,5 В +0,02 В +✗ не так' \
+           'VT6:EC +VT6 \(ось У\).*< *1 *В +11,90 В +✗ не так' \
+           'TM5.2:13 .*2,4…5,5 В +4,20 В +✓ как ожидалось' \
+           'M:X\+ +мотор X вращается вперед.*вращается +как ожидалось +✓ как ожидалось' \
            'cable:D2 — провод линии D2 в кабеле' \
            'R:VT6 — резистор базы VT6' \
            '3 из 5 проверок как ожидалось' \
@@ -47,14 +52,14 @@ done
 
 run --report "$dir/wrong.json" -o "$dir/r.html" >/dev/null 2>&1; code=$?
 [ $code = 1 ] || fail "HTML: exit $code"
-for row in '<td>LPT:4</td><td>LPT, контакт 4 \(bit 2\)</td><td>2,4…5,5 В</td><td>0,02 В</td><td class="wrong">не так</td>' \
+for row in '<td>LPT:4</td><td>LPT, контакт 4 \(bit 2\)</td><td>2,4…5,5 В</td><td>0,02 В</td><td><span [^>]*>✗</span> не так</td>' \
            '<b>cable:D2</b> — провод линии D2' 'data:image/png;base64,' ; do
   grep -Eq "$row" "$dir/r.html" || fail "the HTML has no /$row/"
 done
 
 out=$(run --report "$dir/right.json" -o "$dir/ok.pdf" 2>/dev/null); code=$?
 [ $code = 0 ] || fail "all as expected ends with 0, not $code: $out"
-[ "$out" = "2 из 2 проверок как ожидалось" ] || fail "printed: $out"
+[ "$out" = "2 of 2 readings as expected" ] || fail "printed: $out"
 
 cp "$dir/r.pdf" "$dir/keep.pdf"
 err=$(run --report "$dir/bad.json" -o "$dir/r.pdf" 2>&1 >/dev/null); code=$?

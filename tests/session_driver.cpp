@@ -86,12 +86,23 @@ int main(int argc, char** argv) {
             say(QStringLiteral("step %1").arg(view.step()));
         } else if (word == QLatin1String("type") || word == QLatin1String("leave")) {
             const int row = rest.section(' ', 0, 0).toInt();
+            const int step = view.step();
             QLineEdit* entry = view.entry(row);
             entry->setFocus();
             entry->selectAll();
             QTest::keyClicks(entry, rest.section(' ', 1));
             QTest::keyClick(entry, word == QLatin1String("type") ? Qt::Key_Return : Qt::Key_Tab);
-            verdict(row);
+            if (view.step() == step) {
+                verdict(row);
+            } else {
+                // Enter on the step's last row went on to the next step: the reading's verdict.
+                const diagnosis::Point& point = diagnosis::step_points(step)[std::size_t(row)];
+                const diagnosis::Finding* f = view.diagnosis().find(step, point.id());
+                say(QStringLiteral("verdict %1 %2")
+                        .arg(row)
+                        .arg(QString::fromStdString(diagnosis::verdict_text(
+                            f ? f->verdict : diagnosis::Verdict::NotMeasured))));
+            }
         } else if (word == QLatin1String("verdict")) {
             verdict(rest.toInt());
         } else if (word == QLatin1String("ok") || word == QLatin1String("bad")) {

@@ -2,12 +2,14 @@
 #include "board/live_view.h"
 #include "fake_system.h"
 #include "fixtures.h"
+#include "mark_seen.h"
 #include "port/hardware.h"
 #include "port/simulated_board.h"
 #include "port/tap_port.h"
 #include "session/session_file.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
+#include "ui/report_head.h"
 #include "ui/tform1.h"
 
 #include <QActionGroup>
@@ -25,6 +27,7 @@
 #include <QtTest>
 
 using namespace qor;
+Q_DECLARE_METATYPE(qor::board::MarkKind)
 
 namespace {
 
@@ -75,6 +78,17 @@ void pick_from_context_menu(TForm1& form, const QString& entry, const QString& s
     QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, at);
 }
 
+// Text typed key by key, Cyrillic included, as a keyboard layout sends it.
+void type_text(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        const int key = c.unicode() < 128 ? QChar(c).toUpper().unicode() : 0;
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &down);
+        QApplication::sendEvent(w, &up);
+    }
+}
+
 } // namespace
 
 class TestBoardView : public QObject {
@@ -99,6 +113,7 @@ private slots:
     void live_session_knows_the_board_is_simulated();
     void supply_set_in_the_window();
     void new_session_and_kept_sessions();
+    void file_dialog_starts_in_documents_or_home();
 };
 
 void TestBoardView::follows_the_program_data() {
@@ -242,7 +257,7 @@ void TestBoardView::jog_tick_chosen_in_either_window() {
 
 // The colour at a point of the board window's drawing, once the frame with it has come.
 QColor drawn(BoardView& view, QPoint at) {
-    return QColor(view.canvas()->frame().pixel(at));
+    return view.canvas()->drawn_at(at);
 }
 
 bool lit(const QColor& c) {
@@ -250,23 +265,25 @@ bool lit(const QColor& c) {
     return c.red() > 200 && c.green() > 140 && c.blue() < 120;
 }
 
-QPoint ring_of(const char* id) {
-    return board::at(*board::node(id)) + QPoint(7, 0);
+// The mark on a point in the board window's drawing, once the frame with it has come.
+bool marked(BoardView& view, const char* id, board::MarkKind kind) {
+    const double scale = view.canvas()->scale();
+    return fixtures::mark_seen(view.canvas()->frame(), board::at(*board::node(id)) * scale, kind);
 }
 
 void TestBoardView::readings_typed_give_verdicts_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("verdict");
-    QTest::addColumn<QColor>("ring");
+    QTest::addColumn<board::MarkKind>("mark");
     QTest::addColumn<QString>("first_suspect"); // empty: none
     QTest::newRow("a 1, comma") << "4,9"
-                                << "как ожидалось" << board::kAsExpected << "";
+                                << "как ожидалось" << board::MarkKind::AsExpected << "";
     QTest::newRow("a 1, dot, blank") << " 3.2"
-                                     << "как ожидалось" << board::kAsExpected << "";
+                                     << "как ожидалось" << board::MarkKind::AsExpected << "";
     QTest::newRow("a 0") << "0,05"
-                         << "не так" << board::kNotAsExpected << "track:TM5.2:1";
+                         << "не так" << board::MarkKind::NotAsExpected << "track:TM5.2:1";
     QTest::newRow("between") << "1.5"
-                             << "не определено" << board::kUndefined << "track:TM5.2:1";
+                             << "не определено" << board::MarkKind::Undefined << "track:TM5.2:1";
 }
 
 // Step 1 asks for data line 0 at the connector and at the three latches. The connector pin is
@@ -274,7 +291,7 @@ void TestBoardView::readings_typed_give_verdicts_data() {
 void TestBoardView::readings_typed_give_verdicts() {
     QFETCH(QString, typed);
     QFETCH(QString, verdict);
-    QFETCH(QColor, ring);
+    QFETCH(board::MarkKind, mark);
     QFETCH(QString, first_suspect);
     Pair w;
     w.form.Button2Click();
@@ -289,9 +306,11 @@ void TestBoardView::readings_typed_give_verdicts() {
     QCOMPARE(w.view.check_list()->item(0, 4)->text(), QStringLiteral("как ожидалось"));
     QCOMPARE(w.view.check_list()->item(2, 4)->text(), verdict);
     QCOMPARE(w.view.check_list()->item(1, 4)->text(), QStringLiteral("не измерено"));
-    QTRY_COMPARE(drawn(w.view, ring_of("TM5.2:1")), ring);
-    QCOMPARE(drawn(w.view, ring_of("LPT:2")), board::kAsExpected);
-    QCOMPARE(drawn(w.view, ring_of("TM5.1:1")), board::kNotMeasured);
+    QTRY_VERIFY(marked(w.view, "TM5.2:1", mark));
+    QVERIFY(marked(w.view, "LPT:2", board::MarkKind::AsExpected));
+    QVERIFY(!marked(w.view, "LPT:2", board::MarkKind::MeasureHere));
+    // Not read yet: where to measure, never the step pictures' red.
+    QVERIFY(marked(w.view, "TM5.1:1", board::MarkKind::MeasureHere));
     const QString suspects = w.view.suspects()->toPlainText();
     if (first_suspect.isEmpty())
         QVERIFY(!suspects.contains(QStringLiteral("1. ")));
@@ -305,7 +324,7 @@ void TestBoardView::readings_typed_give_verdicts() {
     w.view.entry(2)->selectAll();
     QTest::keyClick(w.view.entry(2), Qt::Key_Backspace);
     QCOMPARE(w.view.check_list()->item(2, 4)->text(), QStringLiteral("не измерено"));
-    QTRY_COMPARE(drawn(w.view, ring_of("TM5.2:1")), board::kNotMeasured);
+    QTRY_VERIFY(marked(w.view, "TM5.2:1", board::MarkKind::MeasureHere));
     QVERIFY(w.errors.messages.isEmpty());
 }
 
@@ -353,7 +372,8 @@ void TestBoardView::point_clicked_lights_its_path() {
     QVERIFY(QTest::qWaitForWindowExposed(&w.view));
     QCOMPARE(w.view.step(), 10);
     const QPoint vt5 = board::at(*board::node("VT5:EC"));
-    QTest::mouseClick(w.view.canvas(), Qt::LeftButton, {}, vt5 + QPoint(3, -2));
+    const double scale = w.view.canvas()->scale();
+    QTest::mouseClick(w.view.canvas(), Qt::LeftButton, {}, (vt5 + QPoint(3, -2)) * scale);
     QCOMPARE(w.view.check_list()->item(w.view.selected_row(), 0)->toolTip().left(6),
              QStringLiteral("VT5:EC"));
     // Latch 2's input pin 1 and the connector's pin 2 are on VT5's path.
@@ -366,7 +386,7 @@ void TestBoardView::point_clicked_lights_its_path() {
     QVERIFY(lit(drawn(w.view, lead(Axis::Y))));
     QVERIFY(!lit(drawn(w.view, lead(Axis::X))));
     // A click on the board where no point is leaves the selection.
-    QTest::mouseClick(w.view.canvas(), Qt::LeftButton, {}, QPoint(600, 480));
+    QTest::mouseClick(w.view.canvas(), Qt::LeftButton, {}, QPoint(600, 480) * scale);
     QCOMPARE(w.view.check_list()->item(w.view.selected_row(), 0)->toolTip().left(6),
              QStringLiteral("VT5:EC"));
 }
@@ -412,6 +432,11 @@ void TestBoardView::session_saved_opened_and_reported() {
         w.form.BoardAction->trigger();
         QTest::keyClicks(w.view.entry(0), QStringLiteral("4,9"));
         QTest::keyClicks(w.view.entry(2), QStringLiteral("0,1"));
+        // The report's head: + and * are text in its fields, not checks of a row.
+        type_text(w.view.report_head()->customer(), QStringLiteral("Иванов, +7 *1"));
+        type_text(w.view.report_head()->notes(), QStringLiteral("перемычка на X"));
+        QCOMPARE(w.view.session().head.customer, std::string("Иванов, +7 *1"));
+        QCOMPARE(w.view.session().readings.size(), std::size_t(2));
         answer.clear(); // cancelled
         QTest::mouseClick(w.view.save_button(), Qt::LeftButton);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
@@ -419,8 +444,9 @@ void TestBoardView::session_saved_opened_and_reported() {
         QTest::mouseClick(w.view.save_button(), Qt::LeftButton);
         QVERIFY(QFile::exists(kept));
         QVERIFY(w.errors.messages.isEmpty());
-        const QString documents =
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QFileInfo(documents).isDir())
+            documents = QDir::homePath();
         QVERIFY2(suggested.last().startsWith(documents + QLatin1Char('/')) &&
                      suggested.last().contains(QDate::currentDate().toString(Qt::ISODate)) &&
                      suggested.last().endsWith(QStringLiteral(".json")),
@@ -443,7 +469,9 @@ void TestBoardView::session_saved_opened_and_reported() {
     QCOMPARE(w.view.check_list()->item(2, 4)->text(), QStringLiteral("не так"));
     QCOMPARE(w.view.session().port, std::string("888"));
     QCOMPARE(w.view.session().simulated, std::optional<bool>(true));
-    QTRY_COMPARE(drawn(w.view, ring_of("TM5.2:1")), board::kNotAsExpected);
+    QCOMPARE(w.view.report_head()->customer()->text(), QStringLiteral("Иванов, +7 *1"));
+    QCOMPARE(w.view.session().head.notes, std::string("перемычка на X"));
+    QTRY_VERIFY(marked(w.view, "TM5.2:1", board::MarkKind::NotAsExpected));
 
     const QString bad = dir.filePath(QStringLiteral("bad.json"));
     QFile file(bad);
@@ -603,6 +631,28 @@ void TestBoardView::new_session_and_kept_sessions() {
     const diagnosis::Session kept = session::load_session(first);
     QCOMPARE(kept.readings.size(), std::size_t(2));
     QVERIFY(!kept.closed);
+}
+
+// The dialogs start in the documents folder, or at home where the desktop has none; never in
+// the program's own folder.
+void TestBoardView::file_dialog_starts_in_documents_or_home() {
+    QTemporaryDir home;
+    const QByteArray old_home = qgetenv("HOME"), old_config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+    const QString no_documents = BoardView::suggested_path(BoardView::FileAsk::Save);
+    const QString open_no_documents = BoardView::suggested_path(BoardView::FileAsk::Open);
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    const QString documents = BoardView::suggested_path(BoardView::FileAsk::Report);
+    qputenv("HOME", old_home);
+    if (old_config.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", old_config);
+    QCOMPARE(QFileInfo(no_documents).path(), home.path());
+    QCOMPARE(open_no_documents, home.path());
+    QCOMPARE(QFileInfo(documents).path(), home.filePath(QStringLiteral("Documents")));
+    QVERIFY(documents.endsWith(QStringLiteral(".pdf")));
 }
 
 QTEST_MAIN(TestBoardView)

@@ -79,10 +79,12 @@ void TestSession::round_trip() {
     s.set({9, "KT972:EC", Value::of(-0.03), {}});
     s.set({14, "VT12:EC", Value::bad(), {}});
     s.set({15, "M:X+", Value::ok(), {}});
+    s.head = {"ООО «Станок», Иванов", "Петров", "кабель свой\nпайка после ремонта"};
     QTemporaryDir dir;
     const QString path = dir.filePath("run.json");
     save_session(path, s);
     const Session back = load_session(path);
+    QVERIFY(back.head == s.head);
     QCOMPARE(back.supply_volts, 11.6);
     QCOMPARE(back.program, std::string("1.0.0.0"));
     QCOMPARE(back.port, std::string("888"));
@@ -192,7 +194,10 @@ void TestSession::plain_file() {
     QVERIFY(s.readings[1].value == Value::ok());
     QVERIFY(!s.simulated.has_value());
     QVERIFY(s.program.empty());
+    QVERIFY(s.head == Session::Head{});
     QCOMPARE(parse_session(kHead + "[]}").supply_volts, kDefaultSupply);
+    // A session without a head is written without one, as older versions wrote it.
+    QVERIFY(!session_json(s).contains("customer"));
 }
 
 void TestSession::bad_files_data() {
@@ -216,6 +221,9 @@ void TestSession::bad_files_data() {
     QTest::newRow("simulated as text")
         << QByteArray(R"({"format": "test-qor-cnc-session/1", "simulated": "yes", "readings": []})")
         << "\"simulated\" must be true or false";
+    QTest::newRow("customer as a number")
+        << QByteArray(R"({"format": "test-qor-cnc-session/1", "customer": 7, "readings": []})")
+        << "\"customer\" must be a string";
     QTest::newRow("unknown step") << kHead + R"([{"step": 3, "point": "LPT:4", "value": 4.9},
                        {"step": 16, "point": "LPT:4", "value": 4.9}]})"
                                   << "reading 2: there is no step 16 (steps are 0 to 15)";

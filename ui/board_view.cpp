@@ -2,13 +2,19 @@
 
 #include "board/board_model.h"
 #include "board/live_view.h"
+#include "board/mark_art.h"
 #include "report/report.h"
 #include "session/session_file.h"
 #include "ui/error_box.h"
+#include "ui/report_head.h"
 #include "ui/session_list.h"
+#include "ui/step_panel.h"
 #include "ui/tform1.h"
 #include "ui/version.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -17,19 +23,24 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <map>
 
 #include <utility>
 
@@ -46,48 +57,27 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-QColor verdict_colour(diagnosis::Verdict v) {
-    switch (v) {
-    case diagnosis::Verdict::Expected:
-        return board::kAsExpected;
-    case diagnosis::Verdict::Undefined:
-        return board::kUndefined;
-    case diagnosis::Verdict::Wrong:
-        return board::kNotAsExpected;
-    case diagnosis::Verdict::NotMeasured:
-        break;
+// The mark of a row: its reading's verdict, or where to measure while it has none.
+board::MarkKind row_mark(diagnosis::Verdict v) {
+    return v == diagnosis::Verdict::NotMeasured ? board::MarkKind::MeasureHere
+                                                : diagnosis::mark_of(v);
+}
+
+// The mark beside a verdict in the list, drawn as on the board.
+QIcon mark_icon(board::MarkKind kind) {
+    static std::map<board::MarkKind, QIcon> icons;
+    auto it = icons.find(kind);
+    if (it == icons.end()) {
+        QPixmap pixmap(18, 18);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        board::paint_mark(p, QPointF(9, 9), kind, 6);
+        it = icons.emplace(kind, QIcon(pixmap)).first;
     }
-    return board::kNotMeasured;
+    return it->second;
 }
 
 } // namespace
-
-BoardCanvas::BoardCanvas(QWidget* parent) : QWidget(parent) {
-    setFixedSize(board::kLiveWidth, board::kSize);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void BoardCanvas::set_frame(QImage frame) {
-    frame_ = std::move(frame);
-    update();
-}
-
-QImage BoardCanvas::take_frame() {
-    return std::exchange(frame_, QImage());
-}
-
-void BoardCanvas::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    if (frame_.isNull())
-        p.fillRect(rect(), palette().color(QPalette::Window));
-    else
-        p.drawImage(QPoint(0, 0), frame_);
-}
-
-void BoardCanvas::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        emit clicked(event->position().toPoint());
-}
 
 BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidget* parent)
     : QWidget(parent, Qt::Window), boards_(boards), real_port_(real_port) {
@@ -99,13 +89,15 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
                                        "байт, записанный другой программой, здесь не виден")
                       : QStringLiteral("имитация платы: реальная плата не подключена");
 
-    canvas_ = new BoardCanvas(this);
+    canvas_ = new BoardCanvas;
+    canvas_area_ = new CanvasArea(canvas_, this);
+    connect(canvas_area_, &CanvasArea::room_changed, this, &BoardView::fit_drawing);
     jog_tick_ = new QComboBox(this);
     for (int ms : kJogTicks)
         jog_tick_->addItem(QStringLiteral("%1 мс").arg(ms), ms);
     jog_tick_->setToolTip(QStringLiteral("Мотор только гудит — выберите такт медленнее"));
-    auto* tick_label = new QLabel(QStringLiteral("такт шага мотора"), this);
-    tick_label->setBuddy(jog_tick_);
+    tick_label_ = new QLabel(QStringLiteral("такт шага мотора"), this);
+    tick_label_->setBuddy(jog_tick_);
     connect(jog_tick_, &QComboBox::activated, this,
             [this](int index) { emit jog_tick_chosen(jog_tick_->itemData(index).toInt()); });
 
@@ -120,15 +112,28 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setWordWrap(true);
-    list_->horizontalHeader()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
+    // Narrow enough to stand beside the drawing on a 1024 px screen: what is expected goes
+    // under the point's name, both wrapped, every row as high as its texts.
+    QHeaderView* columns = list_->horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Fixed);
+    columns->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
+    columns->setSectionResizeMode(kVerdictColumn, QHeaderView::ResizeToContents);
+    list_->setColumnHidden(kExpectedColumn, true);
+    list_->setColumnWidth(
+        kEntryColumn,
+        fontMetrics().horizontalAdvance(list_->horizontalHeaderItem(kEntryColumn)->text()) + 14);
+    list_->setColumnWidth(kButtonsColumn, 58);
+    list_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(list_, &QTableWidget::currentCellChanged, this, [this] {
         show_verdicts();
         redraw_soon();
     });
     suspects_ = new QPlainTextEdit(this);
+    suspects_->setMinimumHeight(48);
     suspects_->setReadOnly(true);
     suspects_->setPlaceholderText(
         QStringLiteral("Вероятные причины неверного показания появятся здесь"));
+    suspects_label_ = new QLabel(QStringLiteral("вероятные причины"), this);
     summary_ = new QLabel(this);
     summary_->setWordWrap(true);
     connect(canvas_, &BoardCanvas::clicked, this, &BoardView::canvas_clicked);
@@ -188,40 +193,33 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
         return QString();
     };
 
-    auto* side = new QVBoxLayout;
-    side->setContentsMargins(6, 6, 0, 0);
-    auto* tick_row = new QHBoxLayout;
-    tick_row->addWidget(tick_label);
-    tick_row->addWidget(jog_tick_);
-    tick_row->addStretch();
-    side->addLayout(tick_row);
-    auto* session_row = new QHBoxLayout;
-    session_row->addWidget(board_label);
-    session_row->addWidget(board_name_, 1);
-    session_row->addWidget(supply_label);
-    session_row->addWidget(supply_);
-    session_row->addWidget(new_session_);
-    side->addLayout(session_row);
-    side->addWidget(step_title_);
-    side->addWidget(list_, 3);
-    side->addWidget(new QLabel(QStringLiteral("вероятные причины"), this));
-    side->addWidget(suspects_, 2);
-    side->addWidget(summary_);
-    auto* files = new QHBoxLayout;
-    files->addWidget(save_);
-    files->addWidget(open_);
-    files->addWidget(report_);
-    files->addStretch();
-    side->addLayout(files);
-    side->addWidget(keep_note_);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 6, 6);
-    layout->addWidget(canvas_, 0, Qt::AlignTop);
-    layout->addLayout(side, 1);
-    // Room beside the drawing for the check list.
-    setMinimumWidth(board::kLiveWidth + 560);
+    step_panel_ = new StepPanel(this);
+    connect(step_panel_, &StepPanel::back, this, &BoardView::back_requested);
+    connect(step_panel_, &StepPanel::next, this, &BoardView::next_requested);
+    connect(step_panel_, &StepPanel::jog, this, &BoardView::jog_requested);
+    connect(step_panel_, &StepPanel::spindle_switched, this, &BoardView::spindle_requested);
+    head_ = new ReportHead(this);
+    connect(head_, &ReportHead::edited, this, [this] { bench_.set_head(head_->head()); });
+    // The session's own settings share the head's rows: the board's name is its number.
+    head_->place(board_label, board_name_, 0, 2);
+    head_->place(supply_label, supply_, 1, 2);
+    head_->place(nullptr, new_session_, 1, 4);
+    for (QWidget* field : head_->fields())
+        text_fields_.insert(field);
+    step_panel_->add_to_bar(tick_label_);
+    step_panel_->add_to_bar(jog_tick_);
+    keys_hint_ = new QLabel(
+        QStringLiteral("Клавиши: «+» — как ожидалось, «*» — не так, Enter — следующая строка "
+                       "(после последней — следующий шаг), PgUp / PgDn — шаг назад / вперед, "
+                       "пробел на шаге 15 — повернуть мотор строки, Esc — стоп"),
+        this);
+    keys_hint_->setWordWrap(true);
+    build_layout();
+    build_actions();
     show_settings();
     build_check_list();
+    // Until placed on a screen: room for the drawing at its own size and the list beside it.
+    resize(fit::needed(fit::Shape::Wide, 1.0));
 
     throttle_.setSingleShot(true);
     throttle_.setInterval(kFrameMs);
@@ -242,6 +240,7 @@ BoardView::~BoardView() {
 
 void BoardView::written() {
     lost_.clear();
+    step_panel_->show_spindle(board().spindle());
     changed();
 }
 
@@ -271,9 +270,11 @@ void BoardView::request_frame() {
     // frame shown before the last one, which nothing shows any more.
     QMetaObject::invokeMethod(
         painter_context_,
-        [this, board = board(), note = heading(), overlay = overlay_,
+        [this, board = board(), note = heading(), overlay = overlay_, scale = canvas_->scale(),
          art = std::exchange(spare_, QImage())]() mutable {
-            board::draw_live_into(art, board, note, overlay);
+            // Drawn at the canvas's scale: its type stays at least the screen's smallest, as
+            // the scale never goes below that.
+            board::draw_live_into(art, board, note, overlay, scale);
             // Queued to this window; the destructor waits for the painter before it goes.
             QMetaObject::invokeMethod(
                 this, [this, frame = std::move(art)]() mutable { frame_painted(std::move(frame)); },
@@ -302,11 +303,27 @@ void BoardView::show_jog_tick(int ms) {
 
 void BoardView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (screen_size_.isEmpty() && screen()) {
+        screen_size_ = screen()->size();
+        min_scale_ = fit::min_scale(screen_size_);
+        fit_drawing();
+    }
     // The first frame is drawn here, so that the window never opens empty.
     if (canvas_->frame().isNull() || (dirty_ && !painting_)) {
-        canvas_->set_frame(board::draw_live(board(), heading(), overlay_));
+        canvas_->set_frame(board::draw_live(board(), heading(), overlay_, canvas_->scale()));
         dirty_ = false;
         ++frames_;
+    }
+}
+
+void BoardView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const fit::Shape shape = fit::shape_for(size(), min_scale_);
+    if (shape != shape_) {
+        shape_ = shape;
+        shape_changed();
+    } else {
+        fit_area();
     }
 }
 
@@ -322,8 +339,16 @@ void BoardView::redraw_soon() {
 void BoardView::show_step(int step) {
     if (step == step_ && list_->rowCount() == int(diagnosis::step_points(step).size()))
         return;
+    QWidget* focus = QApplication::focusWidget();
+    const bool working_here = isActiveWindow() || (focus && focus->window() == this);
     step_ = step;
+    step_panel_->show_step(step);
     build_check_list();
+    // The new step's first point is the next to read; from the keyboard, it has the focus.
+    if (list_->rowCount() > 0)
+        list_->setCurrentCell(0, kEntryColumn);
+    if (working_here)
+        focus_row(list_->currentRow());
 }
 
 void BoardView::build_check_list() {
@@ -338,12 +363,12 @@ void BoardView::build_check_list() {
     list_->setRowCount(int(points.size()));
     for (int row = 0; row < int(points.size()); ++row) {
         const diagnosis::Point& point = points[std::size_t(row)];
-        auto* name = new QTableWidgetItem(qs(point.name));
+        const QString expected = qs(diagnosis::expected_text(point, session().supply_volts));
+        auto* name =
+            new QTableWidgetItem(qs(point.name) + QStringLiteral("\nожидается ") + expected);
         name->setToolTip(qs(point.id() + ": " + diagnosis::hint(point)));
         list_->setItem(row, kNameColumn, name);
-        list_->setItem(
-            row, kExpectedColumn,
-            new QTableWidgetItem(qs(diagnosis::expected_text(point, session().supply_volts))));
+        list_->setItem(row, kExpectedColumn, new QTableWidgetItem(expected));
         list_->setItem(row, kVerdictColumn, new QTableWidgetItem);
         auto* entry = new QLineEdit;
         // A yes/no check takes no volts, only the quick buttons.
@@ -359,17 +384,29 @@ void BoardView::build_check_list() {
                 reading_typed(row, text);
         });
         connect(entry, &QLineEdit::returnPressed, this, [this, step, row] {
-            if (step == step_ && row + 1 < list_->rowCount()) {
-                list_->setCurrentCell(row + 1, kEntryColumn);
-                this->entry(row + 1)->setFocus();
-            }
+            // After the entry has said all it says of Enter: the reading first, then the move.
+            QMetaObject::invokeMethod(
+                this,
+                [this, step, row] {
+                    if (step == step_)
+                        advance_from(row);
+                },
+                Qt::QueuedConnection);
         });
         list_->setCellWidget(row, kEntryColumn, entry);
         auto* buttons = new QWidget;
         auto* box = new QHBoxLayout(buttons);
         box->setContentsMargins(2, 0, 2, 0);
-        auto* yes = new QPushButton(QStringLiteral("как ожидалось"));
-        auto* no = new QPushButton(QStringLiteral("не так"));
+        // Narrow, so that the list fits beside the drawing on a small screen; the keys say the
+        // same, and the tooltips name them.
+        auto* yes = new QPushButton(QStringLiteral("✓"));
+        auto* no = new QPushButton(QStringLiteral("✗"));
+        yes->setToolTip(QStringLiteral("как ожидалось (клавиша +)"));
+        no->setToolTip(QStringLiteral("не так (клавиша *)"));
+        for (QPushButton* b : {yes, no}) {
+            b->setFixedWidth(26);
+            b->setFocusPolicy(Qt::NoFocus);
+        }
         box->addWidget(yes);
         box->addWidget(no);
         connect(yes, &QPushButton::clicked, this, [this, step, row] {
@@ -382,9 +419,6 @@ void BoardView::build_check_list() {
         });
         list_->setCellWidget(row, kButtonsColumn, buttons);
     }
-    list_->resizeColumnsToContents();
-    list_->horizontalHeader()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
-    list_->resizeRowsToContents();
     show_verdicts();
     redraw_soon();
 }
@@ -459,10 +493,14 @@ void BoardView::session_changed(session::BenchSession::Change change) {
     case Change::Settings:
         show_settings();
         // The supply moves the closed transistor's band.
-        for (int row = 0; row < list_->rowCount(); ++row)
+        for (int row = 0; row < list_->rowCount(); ++row) {
+            const diagnosis::Point& point = diagnosis::step_points(step_)[std::size_t(row)];
+            const QString expected = qs(diagnosis::expected_text(point, session().supply_volts));
             if (QTableWidgetItem* item = list_->item(row, kExpectedColumn))
-                item->setText(qs(diagnosis::expected_text(
-                    diagnosis::step_points(step_)[std::size_t(row)], session().supply_volts)));
+                item->setText(expected);
+            if (QTableWidgetItem* item = list_->item(row, kNameColumn))
+                item->setText(qs(point.name) + QStringLiteral("\nожидается ") + expected);
+        }
         break;
     case Change::Readings:
         break;
@@ -476,6 +514,14 @@ void BoardView::show_settings() {
     supply_->setValue(session().supply_volts);
     if (!board_name_->hasFocus())
         board_name_->setText(qs(session().board));
+    // The head as the session has it, unless it is being typed.
+    if (!head_)
+        return;
+    bool typing = false;
+    for (QWidget* field : head_->fields())
+        typing = typing || field->hasFocus();
+    if (!typing && head_->head() != session().head)
+        head_->show_head(session().head);
 }
 
 void BoardView::keep_with(session::Keeper& keeper) {
@@ -550,10 +596,11 @@ void BoardView::show_verdicts() {
             !f && refused != refused_.cend() ? *refused : qs(diagnosis::verdict_text(v));
         if (item->text() != text) {
             item->setText(text);
-            item->setForeground(verdict_colour(v));
+            item->setForeground(board::mark_colour(row_mark(v)));
+            item->setIcon(mark_icon(row_mark(v)));
             retexted = true;
         }
-        overlay_.rings.push_back({board::at(*point.node), verdict_colour(v)});
+        overlay_.rings.push_back({board::at(*point.node), row_mark(v)});
     }
     // The verdicts are read whole; the point's name wraps instead. Measuring them costs a
     // text layout each, so only when one changed.
@@ -566,9 +613,11 @@ void BoardView::show_verdicts() {
         const diagnosis::Point& point = points[std::size_t(row)];
         overlay_.path = board::signal_path(point.id());
         if (const diagnosis::Finding* f = diagnosis().find(step_, point.id())) {
+            const bool volts = f->value.kind == diagnosis::Value::Kind::Volts;
             if (f->suspects.empty())
-                why << QStringLiteral("%1: %2 — как ожидалось")
-                           .arg(qs(point.name), qs(diagnosis::value_text(f->value)));
+                why << (volts ? QStringLiteral("%1: %2 — как ожидалось")
+                                    .arg(qs(point.name), qs(diagnosis::value_text(f->value)))
+                              : QStringLiteral("%1: как ожидалось").arg(qs(point.name)));
             else
                 why << QStringLiteral("%1: %2 (ожидается %3)")
                            .arg(qs(point.name), qs(diagnosis::value_text(f->value)),
@@ -578,19 +627,25 @@ void BoardView::show_verdicts() {
                 why << QStringLiteral("%1. %2 — %3").arg(++n).arg(qs(s.part), qs(s.reason));
         }
     }
-    // After the last step, the whole session: every reading not as expected, with its
-    // first suspects.
-    if (step_ == kLastStep && why.isEmpty()) {
+    // After the last step, the whole session stays in view under the selected row: every
+    // reading not as expected, with its first suspects.
+    if (step_ == kLastStep) {
+        QStringList all;
         for (const diagnosis::Finding& f : diagnosis().findings) {
             if (f.suspects.empty())
                 continue;
             QStringList parts;
             for (const diagnosis::Suspect& s : f.suspects)
                 parts << qs(s.part);
-            why << QStringLiteral("шаг %1, %2: %3 — %4")
+            all << QStringLiteral("шаг %1, %2: %3 — %4")
                        .arg(f.point->step)
                        .arg(qs(f.point->name), qs(diagnosis::value_text(f.value)),
                             parts.join(QStringLiteral(", ")));
+        }
+        if (!all.isEmpty()) {
+            if (!why.isEmpty())
+                why << QString() << QStringLiteral("Весь сеанс:");
+            why << all;
         }
     }
     if (suspects_->toPlainText() != why.join('\n'))
@@ -620,8 +675,236 @@ void BoardView::canvas_clicked(QPoint at) {
     }
 }
 
+void BoardView::build_layout() {
+    // The drawing and the check list share the room below the step bar, side by side in a wide
+    // window and one under the other in a tall one; the divider between them can be dragged.
+    side_box_ = new QWidget(this);
+    auto* side = new QVBoxLayout(side_box_);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->addWidget(step_title_);
+    side->addWidget(list_, 3);
+    side->addWidget(keys_hint_);
+    side->addWidget(suspects_label_);
+    side->addWidget(suspects_, 1);
+    side->addWidget(summary_);
+    side->addWidget(keep_note_);
+    auto* files = new QHBoxLayout;
+    files->addWidget(save_);
+    files->addWidget(open_);
+    files->addWidget(report_);
+    files->addStretch();
+    side->addLayout(files);
+
+    // Under the drawing, the report's head: room a small screen has there anyway.
+    drawing_box_ = new QWidget(this);
+    auto* drawing = new QVBoxLayout(drawing_box_);
+    drawing->setContentsMargins(0, 0, 0, 0);
+    drawing->setSpacing(2);
+    drawing->addWidget(canvas_area_, 1);
+    drawing->addWidget(head_);
+
+    split_ = new QSplitter(this);
+    split_->setChildrenCollapsible(false);
+    split_->addWidget(drawing_box_);
+    split_->addWidget(side_box_);
+    connect(split_, &QSplitter::splitterMoved, this, &BoardView::fit_drawing);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(4);
+    layout->addWidget(step_panel_);
+    layout->addWidget(split_, 1);
+    shape_changed();
+}
+
+void BoardView::shape_changed() {
+    const bool wide = shape_ == fit::Shape::Wide;
+    split_->setOrientation(wide ? Qt::Horizontal : Qt::Vertical);
+    list_->setMinimumWidth(wide ? fit::kSideWidth : 0);
+    fit_area();
+}
+
+void BoardView::build_actions() {
+    const auto add = [this](const QKeySequence& keys, auto slot) {
+        auto* action = new QAction(this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { file_clicked(FileAsk::Save); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { file_clicked(FileAsk::Open); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { file_clicked(FileAsk::Report); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_B), [this] { emit main_window_requested(); });
+    take_proposal_ = add(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { take_proposal(); });
+    save_->setToolTip(QStringLiteral("Ctrl+S"));
+    open_->setToolTip(QStringLiteral("Ctrl+O"));
+    report_->setToolTip(QStringLiteral("Ctrl+P"));
+    keys_ = new BoardKeys(*this, {[this](QObject* o) { return where(o); },
+                                  [this](BoardKeys::Action a) { key_action(a); }});
+}
+
+// The drawing's scale for the room its area has: in the tall shape the width decides.
+double BoardView::scale_for(QSize room) const {
+    if (shape_ == fit::Shape::Tall)
+        return std::clamp(double(room.width()) / fit::kDrawingWidth, min_scale_,
+                          std::max(min_scale_, max_scale_));
+    return fit::drawing_scale(room, min_scale_, max_scale_);
+}
+
+void BoardView::fit_area() {
+    if (!split_)
+        return;
+    // The drawing takes what it can use, the check list the rest, and at least its least; a
+    // window too small for both pans the drawing.
+    const bool wide = shape_ == fit::Shape::Wide;
+    const int total = wide ? split_->width() : split_->height();
+    const int room = total - split_->handleWidth();
+    const QSize side_least = side_box_->minimumSizeHint();
+    const int across = wide ? split_->height() : split_->width();
+    const double scale =
+        wide ? scale_for(QSize(room - fit::kSideWidth, across - head_->sizeHint().height()))
+             : scale_for(QSize(across, 0));
+    const QSize frame = BoardCanvas::frame_size(scale);
+    const int bar = canvas_area_->horizontalScrollBar()->sizeHint().height();
+    const int head = head_->sizeHint().height() + 2;
+    const int want = wide ? frame.width() + (across - head < frame.height() ? bar : 0)
+                          : frame.height() + head + (across < frame.width() ? bar : 0);
+    const int least = wide ? fit::kSideWidth : std::max(fit::kUnderMinimum, side_least.height());
+    const int drawing = std::max(60, std::min(want, room - least));
+    split_->setSizes({drawing, std::max(0, room - drawing)});
+}
+
+void BoardView::fit_drawing() {
+    if (!canvas_area_)
+        return;
+    const double scale = scale_for(canvas_area_->room());
+    if (scale == canvas_->scale())
+        return;
+    canvas_->set_scale(scale);
+    redraw_soon();
+}
+
+fit::Placement BoardView::fit_to_screen(QRect available, QRect main_frame, QMargins frame) {
+    screen_size_ = available.size();
+    min_scale_ = fit::min_scale(screen_size_);
+    // Drawn at its scale, not stretched: a large screen may show it larger than its own size.
+    max_scale_ = fit::kLargestScale;
+    const fit::Placement placed = fit::place(available, main_frame, frame);
+    setGeometry(placed.client);
+    return placed;
+}
+
+BoardKeys::Where BoardView::where(QObject* receiver) const {
+    if (receiver == list_ || receiver == list_->viewport())
+        return BoardKeys::Where::CheckList;
+    for (int row = 0; row < list_->rowCount(); ++row)
+        if (receiver == entry(row))
+            return BoardKeys::Where::Entry;
+    if (text_fields_.contains(receiver))
+        return BoardKeys::Where::Text;
+    return BoardKeys::Where::Other;
+}
+
+void BoardView::key_action(BoardKeys::Action action) {
+    using A = BoardKeys::Action;
+    const int row = list_->currentRow();
+    switch (action) {
+    case A::None:
+        break;
+    case A::Back:
+        emit back_requested();
+        break;
+    case A::Next:
+        emit next_requested();
+        break;
+    case A::Stop:
+        emit stop_requested();
+        break;
+    case A::AsExpected:
+        check_row(true);
+        break;
+    case A::NotSo:
+        check_row(false);
+        break;
+    case A::Enter:
+        advance_from(row);
+        break;
+    case A::RowUp:
+        if (row > 0)
+            focus_row(row - 1);
+        break;
+    case A::RowDown:
+        if (row + 1 < list_->rowCount())
+            focus_row(row + 1);
+        break;
+    case A::Jog: {
+        if (row < 0 || step_ != kJogStep)
+            break;
+        const board::Node& node = *diagnosis::step_points(step_)[std::size_t(row)].node;
+        if (node.stage == board::Stage::Motor)
+            emit jog_requested(StepPanel::jog_index(node.axis, node.turn));
+        break;
+    }
+    }
+}
+
+void BoardView::check_row(bool as_expected) {
+    const int row = list_->currentRow();
+    if (row < 0)
+        return;
+    reading_given(row, as_expected ? diagnosis::Value::ok() : diagnosis::Value::bad());
+    if (row + 1 < list_->rowCount())
+        focus_row(row + 1);
+}
+
+void BoardView::advance_from(int row) {
+    if (row + 1 < list_->rowCount())
+        focus_row(row + 1);
+    else
+        emit next_requested();
+}
+
+void BoardView::focus_row(int row) {
+    if (row < 0) {
+        list_->setFocus();
+        return;
+    }
+    list_->setCurrentCell(row, kEntryColumn);
+    if (QLineEdit* e = entry(row); e && e->isEnabled()) {
+        e->setFocus();
+        e->selectAll();
+    } else {
+        list_->setFocus();
+    }
+}
+
+void BoardView::set_proposed_point(int step, const std::string& point) {
+    proposed_step_ = step;
+    proposed_point_ = point;
+}
+
+void BoardView::take_proposal() {
+    // Nothing proposed yet: the key does nothing.
+    if (proposed_step_ < 0)
+        return;
+    const int target = proposed_step_;
+    // The step changes as Back and Next change it, each entry writing its bytes.
+    for (int guard = 0; step_ != target && guard <= kLastStep; ++guard)
+        emit(step_ < target ? next_requested() : back_requested());
+    if (step_ != target)
+        return;
+    const auto& points = diagnosis::step_points(step_);
+    for (int row = 0; row < int(points.size()); ++row)
+        if (points[std::size_t(row)].id() == proposed_point_)
+            focus_row(row);
+}
+
 QString BoardView::suggested_path(FileAsk ask) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // Documents where the desktop has the folder, else home: never the program's own folder.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm"));
     const QString name = ask == FileAsk::Report
                              ? QStringLiteral("test-qor-cnc отчёт %1.pdf").arg(stamp)
@@ -693,14 +976,37 @@ void link_board_view(TForm1& form, BoardView& view) {
     QObject::connect(&form, &TForm1::step_entered, &view, &BoardView::show_step);
     QObject::connect(&form, &TForm1::jog_tick_changed, &view, &BoardView::show_jog_tick);
     QObject::connect(&view, &BoardView::jog_tick_chosen, &form, &TForm1::set_jog_tick);
+    // The board window's step keys and buttons are the main window's own handlers.
+    QObject::connect(&view, &BoardView::back_requested, &form, &TForm1::Button1Click);
+    QObject::connect(&view, &BoardView::next_requested, &form, &TForm1::Button2Click);
+    QObject::connect(&view, &BoardView::stop_requested, &form, &TForm1::EscapeKey);
+    QObject::connect(&view, &BoardView::jog_requested, &form, [&form](int index) {
+        void (TForm1::*const handlers[6])() = {&TForm1::Button3Click, &TForm1::Button4Click,
+                                               &TForm1::Button5Click, &TForm1::Button6Click,
+                                               &TForm1::Button7Click, &TForm1::Button8Click};
+        if (index >= 0 && index < 6)
+            (form.*handlers[index])();
+    });
+    QObject::connect(&view, &BoardView::spindle_requested, &form, [&form](bool on) {
+        // The main window's switch and its handler: ticking it writes, as a click there does.
+        if (form.CheckBox1->isChecked() != on)
+            form.CheckBox1->setChecked(on);
+        else
+            form.CheckBox1Click();
+    });
+    QObject::connect(&view, &BoardView::main_window_requested, &form, [&form] {
+        form.raise();
+        form.activateWindow();
+    });
     QObject::connect(&form, &TForm1::board_view_requested, &view, [&form, &view] {
         if (!view.isVisible() && !view.testAttribute(Qt::WA_Moved)) {
-            // Beside the main window, or as far right as the screen allows.
-            view.adjustSize();
-            const QRect screen = form.screen()->availableGeometry();
-            const int x = std::max(screen.left(), std::min(form.frameGeometry().right() + 8,
-                                                           screen.right() - view.width()));
-            view.move(x, form.y());
+            // Beside the main window where the screen has room for it, else over it: the
+            // board window then carries the work alone.
+            const QRect frame = form.frameGeometry(), client = form.geometry();
+            const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                                   frame.right() - client.right(),
+                                   frame.bottom() - client.bottom());
+            view.fit_to_screen(form.screen()->availableGeometry(), frame, margins);
         }
         view.show();
         view.raise();

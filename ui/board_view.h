@@ -6,9 +6,13 @@
 #include "diagnosis/session.h"
 #include "session/bench_session.h"
 #include "session/keeper.h"
+#include "ui/board_canvas.h"
+#include "ui/board_keys.h"
+#include "ui/window_fit.h"
 
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QThread>
 #include <QTimer>
@@ -16,6 +20,8 @@
 
 #include <functional>
 
+class QAction;
+class QSplitter;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -27,28 +33,9 @@ class QTableWidget;
 namespace qor {
 
 class ErrorSink;
+class ReportHead;
+class StepPanel;
 class TForm1;
-
-// The drawing of the board: the last frame the painter thread delivered.
-class BoardCanvas : public QWidget {
-    Q_OBJECT
-public:
-    explicit BoardCanvas(QWidget* parent = nullptr);
-    void set_frame(QImage frame);
-    // The frame, taken away: the canvas shows nothing new until the next one is set.
-    QImage take_frame();
-    const QImage& frame() const { return frame_; }
-
-signals:
-    void clicked(QPoint at);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    QImage frame_;
-};
 
 // A second window with the board written last, as a record of the boards by address holds
 // it. Told of every byte, it asks for a frame at most about 30 times a second, only when
@@ -78,6 +65,23 @@ public:
 
     BoardCanvas* canvas() const { return canvas_; }
     QComboBox* jog_tick_box() const { return jog_tick_; }
+    // The step's number, instructions, Back and Next, and at the last step the jog buttons
+    // and the spindle switch: the work goes on here while the main window sits behind.
+    StepPanel* step_panel() const { return step_panel_; }
+    // The report's head: customer, board number, technician, notes, kept in the session.
+    ReportHead* report_head() const { return head_; }
+
+    // Size and place for a screen's available area, beside the main window (its frame given)
+    // where there is room, else over it; the drawing's smallest scale follows the screen.
+    fit::Placement fit_to_screen(QRect available, QRect main_frame, QMargins frame);
+    // The drawing's smallest scale now (its type at 10 px below 1280 px wide, 11 px above).
+    double min_scale() const { return min_scale_; }
+    fit::Shape shape() const { return shape_; }
+
+    // The step the fault finder proposes to measure next, or none (step -1): Ctrl+N goes
+    // there and selects its row.
+    void set_proposed_point(int step, const std::string& point);
+    QAction* take_proposal_action() const { return take_proposal_; }
 
     // The check list follows the main window's step.
     void show_step(int step);
@@ -142,9 +146,17 @@ public:
 
 signals:
     void jog_tick_chosen(int ms);
+    // Asked of the main window, whose own handlers act: the same bytes as its buttons write.
+    void back_requested();
+    void next_requested();
+    void jog_requested(int index); // StepPanel::jog_index
+    void spindle_requested(bool on);
+    void stop_requested();
+    void main_window_requested();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void changed();
@@ -166,12 +178,45 @@ private:
     void redraw_soon();
     void file_clicked(FileAsk ask);
     void guarded(const std::function<void()>& fn);
+    // Layout and keys.
+    void build_layout();
+    void build_actions();
+    void fit_drawing();
+    void fit_area();
+    void shape_changed();
+    double scale_for(QSize room) const;
+    BoardKeys::Where where(QObject* receiver) const;
+    void key_action(BoardKeys::Action action);
+    // The yes/no of a row given by key or button; the selection moves to the next row.
+    void check_row(bool as_expected);
+    // Enter on a row: the next row, or after the last the next step.
+    void advance_from(int row);
+    void focus_row(int row);
+    void take_proposal();
 
     const board::BoardsByAddress& boards_;
     QString note_;
     QString lost_;
     BoardCanvas* canvas_ = nullptr;
     QComboBox* jog_tick_ = nullptr;
+    CanvasArea* canvas_area_ = nullptr;
+    StepPanel* step_panel_ = nullptr;
+    QLabel* keys_hint_ = nullptr;
+    QLabel* tick_label_ = nullptr;
+    QLabel* suspects_label_ = nullptr;
+    BoardKeys* keys_ = nullptr;
+    QSet<const QObject*> text_fields_; // take + and * as text
+    QSplitter* split_ = nullptr;
+    QWidget* side_box_ = nullptr;
+    QWidget* drawing_box_ = nullptr;
+    ReportHead* head_ = nullptr;
+    QAction* take_proposal_ = nullptr;
+    int proposed_step_ = -1;
+    std::string proposed_point_;
+    QSize screen_size_;
+    double min_scale_ = 1.0;
+    double max_scale_ = 1.0;
+    fit::Shape shape_ = fit::Shape::Wide;
     QLabel* step_title_ = nullptr;
     QTableWidget* list_ = nullptr;
     QPlainTextEdit* suspects_ = nullptr;

@@ -1,0 +1,245 @@
+// The board window on the screens of bench PCs that still have a parallel port: whole on the
+// screen, beside the main window or carrying the work over it, the drawing's type at least the
+// screen's smallest, every control whole, every row of the longest check list readable.
+
+#include "board/board_model.h"
+#include "board/live_view.h"
+#include "board/points.h"
+#include "diagnosis/points.h"
+#include "fixtures.h"
+#include "port/simulated_board.h"
+#include "port/tap_port.h"
+#include "ui/board_view.h"
+#include "ui/error_box.h"
+#include "ui/step_panel.h"
+#include "ui/tform1.h"
+#include "ui/window_fit.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace qor;
+
+namespace {
+
+class SilentSink : public ErrorSink {
+public:
+    void show_error(const QString& message) override { messages << message; }
+    QStringList messages;
+};
+
+struct Pair {
+    fixtures::PictureFolder pictures;
+    SimulatedBoard io;
+    BoardView view{io.boards(), false};
+    TapPort tap{io, [this](int, int) { view.written(); }};
+    SilentSink errors;
+    TForm1 form{tap, errors};
+    Pair() { link_board_view(form, view); }
+};
+
+// The main window's frame where a window manager puts a new window: top left, its title bar
+// and borders around the 512 x 649 client area.
+const QMargins kFrame(4, 24, 4, 4);
+QRect main_frame(QPoint at = {0, 0}) {
+    return QRect(at, QSize(512, 649)).marginsAdded(kFrame);
+}
+
+} // namespace
+
+class TestBoardFit : public QObject {
+    Q_OBJECT
+private slots:
+    void placed_whole_on_the_screen_data();
+    void placed_whole_on_the_screen();
+    void the_window_at_each_screen_data();
+    void the_window_at_each_screen();
+    void smaller_than_the_drawing_it_pans();
+    void readings_on_the_drawing_never_overlap();
+};
+
+void TestBoardFit::placed_whole_on_the_screen_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QPoint>("main_at");
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<int>("min_text");
+    QTest::newRow("1024x768") << QSize(1024, 768) << QPoint(0, 0) << false << 10;
+    QTest::newRow("1366x768") << QSize(1366, 768) << QPoint(0, 0) << false << 11;
+    QTest::newRow("1280x1024") << QSize(1280, 1024) << QPoint(0, 0) << true << 11;
+    QTest::newRow("1280x1024, main window in the middle")
+        << QSize(1280, 1024) << QPoint(384, 100) << false << 11;
+    QTest::newRow("1600x1200") << QSize(1600, 1200) << QPoint(0, 0) << true << 11;
+    QTest::newRow("1920x1080, main window right")
+        << QSize(1920, 1080) << QPoint(1400, 0) << true << 11;
+}
+
+// The board window's frame lies inside the screen's free area; beside the main window it leaves
+// the main window's frame uncovered.
+void TestBoardFit::placed_whole_on_the_screen() {
+    QFETCH(QSize, screen);
+    QFETCH(QPoint, main_at);
+    QFETCH(bool, beside);
+    QFETCH(int, min_text);
+    const QRect available(QPoint(0, 0), screen);
+    const fit::Placement p = fit::place(available, main_frame(main_at), kFrame);
+    QCOMPARE(p.beside, beside);
+    QVERIFY(available.contains(p.client.marginsAdded(kFrame)));
+    if (beside)
+        QVERIFY(!p.client.marginsAdded(kFrame).intersects(main_frame(main_at)));
+    QCOMPARE(fit::min_text_px(screen), min_text);
+    const double scale = fit::min_scale(screen);
+    QVERIFY(fit::kDrawingText * scale >= min_text - 1e-9);
+    // The window takes a shape in which the drawing has room at the smallest scale.
+    const QSize need = fit::needed(fit::shape_for(p.client.size(), scale), scale);
+    QVERIFY2(p.client.width() >= need.width() && p.client.height() >= need.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(p.client.width()).arg(p.client.height())));
+}
+
+void TestBoardFit::the_window_at_each_screen_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("step");
+    for (const QSize screen : {QSize(1024, 768), QSize(1366, 768), QSize(1280, 1024)})
+        for (int step : {14, 15}) {
+            const QByteArray name = QStringLiteral("%1x%2, step %3")
+                                        .arg(screen.width())
+                                        .arg(screen.height())
+                                        .arg(step)
+                                        .toUtf8();
+            QTest::newRow(name.constData()) << screen << step;
+        }
+}
+
+// The real window, placed for the screen: the drawing whole and no smaller than the screen's
+// smallest type allows, every control of the window inside it and at least as wide as its
+// caption, and every row of the check list as high and wide as its texts.
+void TestBoardFit::the_window_at_each_screen() {
+    QFETCH(QSize, screen);
+    QFETCH(int, step);
+    Pair w;
+    while (w.form.procedure().step_no() < step)
+        w.form.Button2Click();
+    const fit::Placement p =
+        w.view.fit_to_screen(QRect(QPoint(0, 0), screen), main_frame(), kFrame);
+    w.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.view));
+    QCOMPARE(w.view.geometry(), p.client);
+    QCoreApplication::processEvents();
+
+    const double scale = w.view.canvas()->scale();
+    QVERIFY2(fit::kDrawingText * scale >= fit::min_text_px(screen) - 1e-9,
+             qPrintable(QString::number(scale)));
+    // The drawing is whole: the canvas is not cut by its frame.
+    QCOMPARE(w.view.canvas()->visibleRegion().boundingRect(), w.view.canvas()->rect());
+    QTRY_COMPARE(w.view.canvas()->frame().size(), w.view.canvas()->size());
+
+    // Nothing of the window lies over the drawing's area.
+    QWidget* area = w.view.canvas()->parentWidget()->parentWidget();
+    const QRect drawing(area->mapTo(&w.view, QPoint(0, 0)), area->size());
+    for (QWidget* other :
+         {static_cast<QWidget*>(w.view.check_list()), static_cast<QWidget*>(w.view.summary()),
+          static_cast<QWidget*>(w.view.suspects()), static_cast<QWidget*>(w.view.step_panel()),
+          static_cast<QWidget*>(w.view.report_button())}) {
+        const QRect at(other->mapTo(&w.view, QPoint(0, 0)), other->size());
+        QVERIFY2(!at.intersects(drawing), other->metaObject()->className());
+    }
+    const QRect inside = w.view.rect();
+    for (QWidget* child : w.view.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&w.view) || child->parentWidget() == nullptr)
+            continue;
+        const QRect at(child->mapTo(&w.view, QPoint(0, 0)), child->size());
+        // Cell widgets scroll with the list; the list itself is inside.
+        if (child->parentWidget() == w.view.check_list()->viewport() ||
+            child->parentWidget()->parentWidget() == w.view.check_list()->viewport())
+            continue;
+        QVERIFY2(inside.contains(at), qPrintable(child->metaObject()->className() +
+                                                 QStringLiteral(" ") + child->objectName()));
+        if (auto* b = qobject_cast<QPushButton*>(child))
+            QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text()),
+                     qPrintable(b->text()));
+    }
+    if (step == kJogStep)
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(w.view.step_panel()->jog_button(i)->isVisible());
+
+    // Every row: its name, wrapped in its column, as high as the row; the texts of the other
+    // columns whole in their width.
+    QTableWidget* list = w.view.check_list();
+    QCOMPARE(list->rowCount(), int(diagnosis::step_points(step).size()));
+    const QFontMetrics fm(list->font());
+    for (int row = 0; row < list->rowCount(); ++row) {
+        const QTableWidgetItem* name = list->item(row, 0);
+        const int width = list->columnWidth(0) - 8;
+        const QRect text =
+            fm.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, name->text());
+        QVERIFY2(
+            text.height() <= list->rowHeight(row),
+            qPrintable(name->text() +
+                       QStringLiteral(": %1 > %2").arg(text.height()).arg(list->rowHeight(row))));
+        QVERIFY(name->text().endsWith(QStringLiteral("ожидается ") + list->item(row, 1)->text()));
+        for (int column : {4}) {
+            const QString s = list->item(row, column)->text();
+            QVERIFY2(fm.horizontalAdvance(s) <= list->columnWidth(column), qPrintable(s));
+        }
+    }
+    // The last row can be scrolled to.
+    list->scrollToItem(list->item(list->rowCount() - 1, 0));
+    QVERIFY(list->viewport()->rect().intersects(
+        list->visualItemRect(list->item(list->rowCount() - 1, 0))));
+}
+
+// Made smaller than the drawing at the screen's smallest scale, the window keeps the scale and
+// pans the drawing.
+void TestBoardFit::smaller_than_the_drawing_it_pans() {
+    Pair w;
+    w.view.fit_to_screen(QRect(0, 0, 1024, 768), main_frame(), kFrame);
+    w.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.view));
+    // Made a little smaller by hand, the drawing follows down to the screen's smallest scale.
+    w.view.resize(1000, 740);
+    QTRY_VERIFY(w.view.canvas()->scale() < 0.99);
+    QCOMPARE(w.view.shape(), fit::Shape::Wide);
+    w.view.resize(700, 500);
+    QCoreApplication::processEvents();
+    QVERIFY(w.view.canvas()->scale() >= 10.0 / 11 - 1e-9);
+    auto* area = qobject_cast<QScrollArea*>(w.view.canvas()->parentWidget()->parentWidget());
+    QVERIFY(area);
+    QVERIFY(area->horizontalScrollBar()->maximum() > 0 || area->verticalScrollBar()->maximum() > 0);
+}
+
+// The readings the window writes beside the points, at every step's state and with every line
+// at 1: none over another, none over the ground pin's "18", all on the drawing.
+void TestBoardFit::readings_on_the_drawing_never_overlap() {
+    std::vector<board::BoardLogic> states;
+    for (int step = kFirstStep; step <= kLastStep; ++step)
+        states.push_back(board::board_at(step));
+    board::BoardLogic all_high;
+    all_high.feed(0xff);
+    states.push_back(all_high);
+    const QPoint ground = board::lpt_pin(board::kGroundPin);
+    const QRect eighteen(68, ground.y() - 8, 20, 16);
+    for (std::size_t k = 0; k < states.size(); ++k) {
+        const std::vector<board::PlacedReading> placed = board::place_readings(states[k]);
+        QVERIFY(placed.size() > 40);
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            QVERIFY(QRect(0, 44, board::kLiveWidth, board::kSize - 44).contains(placed[i].rect));
+            QVERIFY(!placed[i].rect.intersects(eighteen));
+            for (std::size_t j = i + 1; j < placed.size(); ++j)
+                QVERIFY2(!placed[i].rect.intersects(placed[j].rect),
+                         qPrintable(QStringLiteral("state %1: %2 over %3")
+                                        .arg(k)
+                                        .arg(QString::fromStdString(placed[i].point->id),
+                                             QString::fromStdString(placed[j].point->id))));
+        }
+    }
+}
+
+QTEST_MAIN(TestBoardFit)
+#include "test_board_fit.moc"

@@ -1,0 +1,299 @@
+// The board window by keyboard alone: a whole board checked, motors included, with key events
+// only; the step keys write what the main window's buttons write.
+
+#include "diagnosis/points.h"
+#include "fixtures.h"
+#include "port/simulated_board.h"
+#include "port/tap_port.h"
+#include "ui/board_keys.h"
+#include "ui/board_view.h"
+#include "ui/error_box.h"
+#include "ui/step_panel.h"
+#include "ui/tform1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace qor;
+
+namespace {
+
+class SilentSink : public ErrorSink {
+public:
+    void show_error(const QString& message) override { messages << message; }
+    QStringList messages;
+};
+
+// The two windows on the simulated board, every byte that reached the port recorded.
+struct Pair {
+    fixtures::PictureFolder pictures;
+    SimulatedBoard io;
+    BoardView view{io.boards(), false};
+    std::vector<int> writes;
+    TapPort tap{io, [this](int, int value) {
+                    writes.push_back(value);
+                    view.written();
+                }};
+    SilentSink errors;
+    TForm1 form{tap, errors};
+    Pair() {
+        link_board_view(form, view);
+        form.show();
+    }
+};
+
+// A key pressed where the focus is, in the board window.
+void press(BoardView& view, int key, const QString& text = {}) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != &view)
+        target = &view;
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &down);
+    QApplication::sendEvent(target, &up);
+}
+
+void type(BoardView& view, const QString& text) {
+    for (const QChar c : text)
+        press(view, c.unicode() >= 'a' ? 0 : c.unicode(), QString(c));
+}
+
+// A reading a good board gives at a point.
+QString good_reading(diagnosis::Band band) {
+    switch (band) {
+    case diagnosis::Band::High:
+    case diagnosis::Band::OutputHigh:
+        return QStringLiteral("4,9");
+    case diagnosis::Band::Low:
+    case diagnosis::Band::OutputLow:
+        return QStringLiteral("0,05");
+    case diagnosis::Band::Open:
+        return QStringLiteral("0,3");
+    case diagnosis::Band::Closed:
+        return QStringLiteral("11,7");
+    case diagnosis::Band::Logic5V:
+        return QStringLiteral("5,02");
+    case diagnosis::Band::Supply:
+        return QStringLiteral("12,1");
+    case diagnosis::Band::Continuity:
+    case diagnosis::Band::Turns:
+        break; // yes/no: the + key
+    }
+    return {};
+}
+
+} // namespace
+
+class TestBoardKeys : public QObject {
+    Q_OBJECT
+private slots:
+    void keys_never_take_a_reading_character_data();
+    void keys_never_take_a_reading_character();
+    void whole_board_by_keyboard();
+    void step_keys_write_as_the_buttons();
+    void step_keys_work_wherever_the_focus_is_data();
+    void step_keys_work_wherever_the_focus_is();
+    void wrong_rows_by_key_and_the_summary_stays();
+    void spindle_and_jog_buttons_of_the_board_window();
+};
+
+void TestBoardKeys::keys_never_take_a_reading_character_data() {
+    QTest::addColumn<QString>("character");
+    for (const char* c : {"0", "1", "5", "9", ",", ".", "-", " "})
+        QTest::newRow(c) << QString::fromLatin1(c);
+}
+
+// Whatever is typed into a reading's entry stays the entry's; in the report's text fields the
+// check keys are text too.
+void TestBoardKeys::keys_never_take_a_reading_character() {
+    QFETCH(QString, character);
+    const QKeyEvent key(QEvent::KeyPress, character.at(0).unicode(), Qt::NoModifier, character);
+    QCOMPARE(BoardKeys::action(key, BoardKeys::Where::Entry), BoardKeys::Action::None);
+    QCOMPARE(BoardKeys::action(key, BoardKeys::Where::CheckList),
+             character == QLatin1String(" ") ? BoardKeys::Action::Jog : BoardKeys::Action::None);
+    const QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::ShiftModifier, QStringLiteral("+"));
+    QCOMPARE(BoardKeys::action(plus, BoardKeys::Where::Entry), BoardKeys::Action::AsExpected);
+    QCOMPARE(BoardKeys::action(plus, BoardKeys::Where::Text), BoardKeys::Action::None);
+    const QKeyEvent star(QEvent::KeyPress, Qt::Key_Asterisk, Qt::KeypadModifier,
+                         QStringLiteral("*"));
+    QCOMPARE(BoardKeys::action(star, BoardKeys::Where::Entry), BoardKeys::Action::NotSo);
+}
+
+// From Ctrl+B in the main window to the last motor of step 15: every point of every step read
+// as a good board reads it, typed and ended with Enter, which after a step's last row enters
+// the next step; at step 15 Space turns the selected row's motor and + says it turned.
+void TestBoardKeys::whole_board_by_keyboard() {
+    Pair w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    QTest::keyClick(w.form.Memo1, Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitForWindowExposed(&w.view));
+    QCOMPARE(w.view.step(), 0);
+    int expected_readings = 0;
+    while (w.view.step() < kLastStep) {
+        const int step = w.view.step();
+        const auto& points = diagnosis::step_points(step);
+        if (points.empty()) {
+            press(w.view, Qt::Key_PageDown);
+            QCOMPARE(w.view.step(), step + 1);
+            continue;
+        }
+        for (std::size_t row = 0; row < points.size(); ++row) {
+            QCOMPARE(w.view.selected_row(), int(row));
+            const QString reading = good_reading(points[row].band);
+            ++expected_readings;
+            if (reading.isEmpty()) {
+                // A yes/no check: + says as expected and moves on; after the last row Enter
+                // goes to the next step.
+                press(w.view, Qt::Key_Plus, QStringLiteral("+"));
+                if (row + 1 == points.size())
+                    press(w.view, Qt::Key_Return);
+                continue;
+            }
+            QVERIFY2(QApplication::focusWidget() == w.view.entry(int(row)),
+                     qPrintable(QStringLiteral("step %1 row %2").arg(step).arg(row)));
+            type(w.view, reading);
+            press(w.view, Qt::Key_Return);
+            // Enter moves on once the entry is done with the key.
+            QTRY_VERIFY(w.view.step() != step || w.view.selected_row() == int(row) + 1);
+        }
+        QCOMPARE(w.view.step(), step + 1);
+        QCOMPARE(w.form.procedure().step_no(), step + 1);
+    }
+    // The motors: yes/no checks with the jog on the same keys.
+    const auto& motors = diagnosis::step_points(kLastStep);
+    QTRY_COMPARE(w.view.selected_row(), 0);
+    for (std::size_t row = 0; row < motors.size(); ++row) {
+        QCOMPARE(w.view.selected_row(), int(row));
+        press(w.view, Qt::Key_Space, QStringLiteral(" "));
+        const board::Node& motor = *motors[row].node;
+        QVERIFY(w.form.Timer1->isActive());
+        QCOMPARE(w.form.jog().jog_bit(), 16 << axis_index(motor.axis));
+        QCOMPARE(w.form.jog().jog_dir(), int(motor.turn));
+        press(w.view, Qt::Key_Escape);
+        QVERIFY(!w.form.Timer1->isActive());
+        press(w.view, Qt::Key_Plus, QStringLiteral("+"));
+        ++expected_readings;
+    }
+    const diagnosis::Diagnosis& d = w.view.diagnosis();
+    QCOMPARE(d.total(), expected_readings);
+    QCOMPARE(d.expected, expected_readings);
+    QCOMPARE(w.view.session().find(kLastStep, "M:Z-")->value, diagnosis::Value::ok());
+    QVERIFY(w.errors.messages.isEmpty());
+}
+
+// Page Down and Page Up in the board window, against Next and Back in the main window: the same
+// bytes in the same order, and the main window shows the same step.
+void TestBoardKeys::step_keys_write_as_the_buttons() {
+    Pair keys, buttons;
+    keys.form.BoardAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&keys.view));
+    keys.writes.clear();
+    buttons.writes.clear();
+    for (int i = 0; i < 16; ++i) {
+        press(keys.view, Qt::Key_PageDown);
+        buttons.form.Button2Click();
+    }
+    for (int i = 0; i < 3; ++i) {
+        press(keys.view, Qt::Key_PageUp);
+        buttons.form.Button1Click();
+    }
+    QCOMPARE(keys.writes, buttons.writes);
+    QVERIFY(keys.writes.size() > 16);
+    QCOMPARE(keys.form.procedure().step_no(), 12);
+    QCOMPARE(keys.form.Label2->text(), QStringLiteral("12"));
+    QCOMPARE(keys.view.step_panel()->step_label()->text(), QStringLiteral("Шаг 12"));
+    QVERIFY(
+        keys.view.step_panel()->instructions()->toPlainText().startsWith(QStringLiteral("#12 ")));
+}
+
+void TestBoardKeys::step_keys_work_wherever_the_focus_is_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("reading entry") << "entry";
+    QTest::newRow("check list") << "list";
+    QTest::newRow("jog tick box") << "tick";
+    QTest::newRow("Next button") << "next";
+    QTest::newRow("instructions") << "text";
+}
+
+void TestBoardKeys::step_keys_work_wherever_the_focus_is() {
+    QFETCH(QString, focus);
+    Pair w;
+    w.form.Button2Click();
+    w.form.BoardAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.view));
+    QWidget* target = focus == "entry"  ? static_cast<QWidget*>(w.view.entry(1))
+                      : focus == "list" ? static_cast<QWidget*>(w.view.check_list())
+                      : focus == "tick" ? static_cast<QWidget*>(w.view.jog_tick_box())
+                      : focus == "next" ? static_cast<QWidget*>(w.view.step_panel()->next_button())
+                                        : w.view.step_panel()->instructions();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_PageDown);
+    QCOMPARE(w.form.procedure().step_no(), 2);
+    QTest::keyClick(target, Qt::Key_PageUp);
+    QTest::keyClick(target, Qt::Key_PageUp);
+    QCOMPARE(w.form.procedure().step_no(), 0);
+    QCOMPARE(w.view.jog_tick_box()->currentText(), QStringLiteral("1 мс"));
+}
+
+// * marks the selected row not as expected and moves to the next; at step 15 the session's
+// wrong readings stay listed while a row is selected, and a motor that turned reads once.
+void TestBoardKeys::wrong_rows_by_key_and_the_summary_stays() {
+    Pair w;
+    w.form.Button2Click();
+    w.form.BoardAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.view));
+    w.view.entry(0)->setFocus();
+    press(w.view, Qt::Key_Asterisk, QStringLiteral("*"));
+    QCOMPARE(w.view.check_list()->item(0, 4)->text(), QStringLiteral("не так"));
+    QCOMPARE(w.view.entry(0)->text(), QString());
+    QCOMPARE(w.view.selected_row(), 1);
+    QCOMPARE(QApplication::focusWidget(), w.view.entry(1));
+    for (int i = 1; i < kLastStep; ++i)
+        press(w.view, Qt::Key_PageDown);
+    QCOMPARE(w.view.step(), kLastStep);
+    w.view.select_row(0);
+    press(w.view, Qt::Key_Plus, QStringLiteral("+"));
+    press(w.view, Qt::Key_Asterisk, QStringLiteral("*"));
+    w.view.select_row(0);
+    const QString text = w.view.suspects()->toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("как ожидалось")) &&
+                 !text.contains(QStringLiteral("как ожидалось — как ожидалось")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("шаг 1, ")) && text.contains(QStringLiteral("шаг 15, ")),
+             qPrintable(text));
+    QCOMPARE(w.view.summary()->text(), QStringLiteral("Итог: 1 из 3 проверок как ожидалось"));
+}
+
+// The board window's own jog buttons and spindle switch go through the main window's handlers.
+void TestBoardKeys::spindle_and_jog_buttons_of_the_board_window() {
+    Pair w;
+    w.form.BoardAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.view));
+    StepPanel& panel = *w.view.step_panel();
+    QVERIFY(!panel.jog_button(0)->isVisible());
+    while (w.view.step() < kLastStep)
+        press(w.view, Qt::Key_PageDown);
+    QVERIFY(panel.jog_button(0)->isVisible());
+    w.writes.clear();
+    QTest::mouseClick(panel.spindle(), Qt::LeftButton, {},
+                      QPoint(4, panel.spindle()->height() / 2));
+    QCOMPARE(w.writes, std::vector<int>{128});
+    QVERIFY(w.form.CheckBox1->isChecked());
+    panel.jog_button(5)->click(); // Z >>
+    QVERIFY(w.form.Timer1->isActive());
+    QCOMPARE(w.form.jog().jog_bit(), 64);
+    QCOMPARE(w.form.jog().jog_dir(), 1);
+    // The first tick clears the spindle line; the board window's switch follows the board.
+    QTRY_VERIFY(!panel.spindle()->isChecked());
+    press(w.view, Qt::Key_Escape);
+    QVERIFY(!w.form.Timer1->isActive());
+}
+
+QTEST_MAIN(TestBoardKeys)
+#include "test_board_keys.moc"
