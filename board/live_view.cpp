@@ -205,7 +205,7 @@ std::vector<PlacedReading> place_readings(const BoardLogic& b) {
     for (const Node* n : read_points()) {
         // Volts without their unit, which the heading names: narrow enough for the connector's
         // and the latches' readings to stand side by side.
-        QString s = QString::fromStdString(expected_short(*band_now(b, *n)));
+        QString s = QString::fromStdString(reading_now(b, *n));
         if (s.endsWith(QStringLiteral(" В")))
             s.chop(2);
         const QSize size = sprite_size(s);

@@ -169,7 +169,8 @@ const std::vector<Ask>& step_asks(int step) {
     return is_step(step) ? all[static_cast<std::size_t>(step - kFirstStep)] : none;
 }
 
-std::optional<Band> band_now(const BoardLogic& b, const Node& n) {
+std::optional<Band> band_now(const BoardLogic& board, const Node& n) {
+    const Simulator& b = board.reference();
     const int lines = b.lines();
     const auto line = [](bool high) { return high ? Band::High : Band::Low; };
     switch (n.stage) {
@@ -190,6 +191,18 @@ std::optional<Band> band_now(const BoardLogic& b, const Node& n) {
         break;
     }
     return std::nullopt;
+}
+
+std::string reading_now(const BoardLogic& board, const Node& n) {
+    const std::optional<Band> band = band_now(board, n);
+    if (!band)
+        return {};
+    const double supply = board.simulator().supply();
+    const std::string expected = expected_short(*band, supply);
+    if (!board.faulty())
+        return expected;
+    const double v = board.simulator().volts(n.id);
+    return fit(*band, v, supply) == Fit::Good ? expected : volts(v, 2) + " В";
 }
 
 BoardLogic board_at(int step) {

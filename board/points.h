@@ -17,8 +17,7 @@
 
 namespace qor::board {
 
-constexpr double kDefaultSupply = 12.0; // the drivers' supply, volts
-constexpr double kVoltsLimit = 100.0;   // no reading on this board is larger
+constexpr double kVoltsLimit = 100.0; // no reading on this board is larger
 // Readings this far below zero are not a low line but the probes the wrong way round.
 constexpr double kReversed = -0.5;
 
@@ -69,9 +68,13 @@ struct Ask {
 };
 const std::vector<Ask>& step_asks(int step);
 
-// The band a good board's reading at a point falls in, in this state. nullopt for the motors,
+// The band a good board's reading at a point falls in, in this state (on a board with faults,
+// a good board after the same bytes). nullopt for the motors,
 // the supplies and the ground, which no byte changes.
 std::optional<Band> band_now(const BoardLogic& board, const Node& point);
+// What the live view writes beside a point: the good board's band where the board reads as a
+// good board would, else the volts a meter reads on it ("1,5 В" on a floating input).
+std::string reading_now(const BoardLogic& board, const Node& point);
 // A good board after the steps from the first up to this one, their bytes written in order.
 BoardLogic board_at(int step);
 

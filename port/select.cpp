@@ -16,8 +16,9 @@ std::string joined(const std::vector<std::string>& items) {
     return out;
 }
 
-PortChoice simulated(std::string description, std::string why) {
-    auto board = std::make_unique<SimulatedBoard>();
+PortChoice simulated(std::string description, std::string why,
+                     const std::vector<board::Fault>& faults = {}) {
+    auto board = std::make_unique<SimulatedBoard>(faults);
     const board::BoardsByAddress* boards = &board->boards();
     return {std::move(board),
             std::move(description),
@@ -28,7 +29,20 @@ PortChoice simulated(std::string description, std::string why) {
 
 } // namespace
 
-PortChoice choose_port_io(const std::string& root, bool simulate) {
+PortChoice choose_port_io(const std::string& root, bool simulate,
+                          const std::vector<board::Fault>& faults) {
+    if (!faults.empty()) {
+        std::string names;
+        for (const board::Fault& f : faults)
+            names += (names.empty() ? "" : ", ") + f.text();
+        return simulated("--fault " + names +
+                             ": running on a simulated board with that fault; the machine's "
+                             "parallel ports are left alone",
+                         "программа запущена с --fault " + names +
+                             ":\nучебная плата с этой неисправностью, параллельные порты "
+                             "компьютера не затрагиваются.",
+                         faults);
+    }
     if (simulate)
         return simulated("--simulate: running on a simulated board; the machine's parallel ports "
                          "are left alone",

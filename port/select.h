@@ -25,7 +25,9 @@ struct PortChoice {
     const board::BoardsByAddress* boards = nullptr;
 };
 
-// simulate: run on the simulated board even where real ports exist.
-PortChoice choose_port_io(const std::string& root = "/", bool simulate = false);
+// simulate: run on the simulated board even where real ports exist. faults: the simulated
+// board's, which imply it.
+PortChoice choose_port_io(const std::string& root = "/", bool simulate = false,
+                          const std::vector<board::Fault>& faults = {});
 
 } // namespace qor

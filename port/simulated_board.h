@@ -6,10 +6,13 @@
 namespace qor {
 
 // For a machine without a parallel port: every address has its own data register, starting
-// at 0, and behind each a model of the board that follows the writes.
+// at 0, and behind each a model of the board that follows the writes, good or with the
+// faults given (for training and tests).
 class SimulatedBoard : public PortIo {
 public:
-    SimulatedBoard() { memory_.set_recording(false); }
+    explicit SimulatedBoard(std::vector<board::Fault> faults = {}) : boards_(std::move(faults)) {
+        memory_.set_recording(false);
+    }
 
     int Inp32(int port) override;
     void Out32(int port, int value) override;

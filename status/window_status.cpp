@@ -9,6 +9,13 @@ WindowStatus::Change WindowStatus::set_simulated(const QString& why) {
     return marked() ? Change::None : Change::Shown;
 }
 
+WindowStatus::Change WindowStatus::set_fault(const QString& fault) {
+    if (fault == fault_)
+        return Change::None;
+    fault_ = fault;
+    return Change::Shown;
+}
+
 WindowStatus::Change WindowStatus::tick_ended(const QString& failure) {
     if (failure == tick_error_)
         return Change::None;
@@ -77,7 +84,10 @@ QString WindowStatus::title() const {
     const QString note = marked()                ? tick_error_
                          : !simulated_.isEmpty() ? simulated_note()
                                                  : no_port();
-    return note.isEmpty() ? caption() : caption() + QStringLiteral(" — ") + note;
+    QString title = caption();
+    if (!fault_.isEmpty())
+        title += QStringLiteral(" — учебная неисправность ") + fault_;
+    return note.isEmpty() ? title : title + QStringLiteral(" — ") + note;
 }
 
 QString WindowStatus::tooltip() const {

@@ -34,6 +34,10 @@ public:
 
     // The bytes go to the simulated board, for the reason given; empty: a real port.
     Change set_simulated(const QString& why);
+    // The simulated board carries this training fault ("VT7@open"); the title names it in
+    // every state, so that nothing measured on it passes for a real board. Empty: none.
+    Change set_fault(const QString& fault);
+    const QString& fault() const { return fault_; }
     // A timer tick ended with this failure message; empty: it succeeded.
     Change tick_ended(const QString& failure);
     // The machine's parallel ports.
@@ -64,6 +68,7 @@ public:
 private:
     QString tick_error_;
     QString simulated_;
+    QString fault_;
     QList<PortEntry> ports_;
     std::optional<int> no_port_at_; // the box's address, where no port answers
     bool poll_paused_ = false;      // the poll was stopped because the window was minimized

@@ -52,6 +52,13 @@ void TestOptions::command_line_data() {
         << false << 1 << "";
     QTest::newRow("-platform without a value")
         << QStringList{"-platform"} << false << false << 1 << "Missing value after '-platform'.";
+    QTest::newRow("--fault implies --simulate")
+        << QStringList{"--fault", "VT7@open"} << true << false << 1 << "";
+    QTest::newRow("--fault twice")
+        << QStringList{"--fault", "GND", "--fault=+12V@9", "--board"} << true << true << 1 << "";
+    QTest::newRow("--fault with a mode the part does not have")
+        << QStringList{"--fault", "KT972@melted"} << false << false << 1
+        << "--fault KT972@melted: no mode \"melted\" for KT972 (it has open, short)";
     QTest::newRow("stray argument")
         << QStringList{"img"} << false << false << 1 << "Unexpected argument 'img'.";
 }
@@ -70,6 +77,16 @@ void TestOptions::command_line() {
     QCOMPARE(o.board, board);
     QCOMPARE(o.jog_tick_ms, tick);
     QVERIFY(!o.help && !o.version);
+    QStringList faults;
+    for (const board::Fault& f : o.faults)
+        faults << QString::fromStdString(f.text());
+    QStringList named;
+    for (int i = 0; i < args.size(); ++i)
+        if (args[i] == "--fault")
+            named << args[i + 1] + (args[i + 1].contains('@') ? "" : "@open");
+        else if (args[i].startsWith("--fault="))
+            named << args[i].mid(8);
+    QCOMPARE(faults, named);
 }
 
 void TestOptions::help_lists_the_options() {

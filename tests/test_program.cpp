@@ -42,6 +42,19 @@ void TestProgram::without_display_data() {
         << "";
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "test-qor-cnc 1.0.0.0\n"
                                << "";
+    QTest::newRow("--fault list: one fault a line, without a display")
+        << QStringList{"--fault", "list"} << 0
+        << "VT7@open — VT7 не открывается: цоколевка (эмиттер, коллектор, база), пайка или сам "
+           "транзистор\n"
+        << "";
+    QTest::newRow("--fault with a part the board does not have")
+        << QStringList{"--fault", "VT13@open"} << 2 << ""
+        << "test-qor-cnc: --fault VT13@open: no part \"VT13\" the simulated board can break "
+           "(--fault list names them)\nTry 'test-qor-cnc --help'.\n";
+    QTest::newRow("--fault with --report")
+        << QStringList{"--fault", "GND", "--report", "s.json", "-o", "r.pdf"} << 2 << ""
+        << "test-qor-cnc: --fault runs the simulated board; --report reads a session that was "
+           "measured already.\nTry 'test-qor-cnc --help'.\n";
     QTest::newRow("-platform without a value")
         << QStringList{"-platform"} << 2 << ""
         << "test-qor-cnc: Missing value after '-platform'.\nTry 'test-qor-cnc --help'.\n";
@@ -63,6 +76,10 @@ void TestProgram::without_display() {
     QCOMPARE(p.exitCode(), code);
     QVERIFY2(stdout_text.contains(out), qPrintable(stdout_text));
     QCOMPARE(QString::fromUtf8(p.readAllStandardError()), err);
+    if (args == QStringList{"--fault", "list"})
+        for (const QString& line : stdout_text.split('\n', Qt::SkipEmptyParts))
+            QVERIFY2(QRegularExpression("^\\S+@\\S+ — \\S").match(line).hasMatch(),
+                     qPrintable(line));
     if (args == QStringList{"--help-all"})
         for (const char* option : {"--style <style>", "--reverse", "--board"})
             QVERIFY2(stdout_text.contains(option), option);

@@ -21,8 +21,9 @@ const QString kList = "Параллельные порты (правая кно�
 const WindowStatus::PortEntry kLpt1{"parport0", 0x378};
 const WindowStatus::PortEntry kLpt2{"parport1", 0x278};
 
-// One event: "sim" (with the reason), "real", "fail" (with the message), "ok", "ports",
-// "box" (the box retyped: the failure to read it, or the address and whether it answers).
+// One event: "sim" (with the reason), "real", "fault" (the training fault), "fail" (with the
+// message), "ok", "ports", "box" (the box retyped: the failure to read it, or the address and
+// whether it answers).
 struct Event {
     QString kind;
     QString text = {};
@@ -37,6 +38,8 @@ Change apply(WindowStatus& status, const Event& e) {
         return status.set_simulated(e.text);
     if (e.kind == "real")
         return status.set_simulated(QString());
+    if (e.kind == "fault")
+        return status.set_fault(e.text);
     if (e.kind == "fail")
         return status.tick_ended(e.text);
     if (e.kind == "ports")
@@ -95,6 +98,13 @@ void TestWindowStatus::after_events_data() {
     QTest::newRow("simulated while marked: shown once the error clears")
         << Events{{"fail", kParse}, {"sim", kWhy}} << Change::None << plain + " — " + kParse
         << kParse << true;
+    QTest::newRow("a training fault is named, simulated")
+        << Events{{"sim", kWhy}, {"fault", "VT7@open"}} << Change::Shown
+        << "test-qor-cnc — учебная неисправность VT7@open — плата не подключена (имитация)" << kWhy
+        << false;
+    QTest::newRow("a training fault is named while marked too")
+        << Events{{"sim", kWhy}, {"fault", "+12V@9"}, {"fail", kNoPort}} << Change::Marked
+        << "test-qor-cnc — учебная неисправность +12V@9 — " + kNoPort << kNoPort << true;
     QTest::newRow("back to a real port")
         << Events{{"sim", kWhy}, {"real", {}}} << Change::Shown << plain << QString() << false;
 

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("test-qor-cnc"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(qor::kVersion));
     qor::Options options = qor::parse_options(arguments_of(argc, argv));
-    if (!options.error.isEmpty() || options.help || options.version) {
+    if (!options.error.isEmpty() || options.help || options.version || options.fault_list) {
         // Answered without a window, so that it works without a display too.
         QCoreApplication core(argc, argv);
         options = qor::parse_options(QCoreApplication::arguments());
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     errors.set_echo(true);
     // What fails before the window stands (no timer, say) is shown, and the program ends.
     try {
-        qor::PortChoice port = qor::choose_port_io("/", options.simulate);
+        qor::PortChoice port = qor::choose_port_io("/", options.simulate, options.faults);
         const bool simulated = !port.simulated.empty();
         std::fprintf(stderr, "test-qor-cnc: %s%s\n", port.description.c_str(),
                      simulated && !options.board ? " (Ctrl+B or --board shows it)" : "");
@@ -137,6 +137,10 @@ int main(int argc, char** argv) {
         qor::TForm1 form(tap, errors);
         form.set_jog_tick(options.jog_tick_ms);
         form.set_simulated(QString::fromStdString(port.simulated));
+        QStringList faults;
+        for (const qor::board::Fault& f : options.faults)
+            faults << QString::fromStdString(f.text());
+        form.set_fault(faults.join(QStringLiteral(", ")));
         qor::link_board_view(form, view);
         form.set_ports(port.ports);
         errors.set_parent(&form);

@@ -80,11 +80,19 @@ Options parse_options(const QStringList& arguments) {
                        "display."));
     parser.addOption(meter);
     parser.addOption(meter_test);
+    const QCommandLineOption fault(
+        QStringLiteral("fault"),
+        QStringLiteral("Run on the simulated board with this fault, for training: PART@MODE such "
+                       "as VT7@open, +12V@9 (a 9 V supply), bridge:D1-D2; a part alone takes "
+                       "its first mode. Implies --simulate; may be given twice for two faults. "
+                       "--fault list prints every fault."),
+        QStringLiteral("PART[@MODE]"));
     parser.addOption(report);
     parser.addOption(output);
     parser.addOption(simulate);
     parser.addOption(board);
     parser.addOption(jog_tick);
+    parser.addOption(fault);
     const bool help_all = arguments.contains(QStringLiteral("--help-all")) ||
                           arguments.contains(QStringLiteral("-help-all"));
     for (const QtOption& qt : kQtOptions) {
@@ -121,7 +129,26 @@ Options parse_options(const QStringList& arguments) {
     }
     options.meter = parser.value(meter);
     options.meter_test = parser.isSet(meter_test);
-    options.simulate = parser.isSet(simulate);
+    for (const QString& f : parser.values(fault)) {
+        if (f == QLatin1String("list")) {
+            options.fault_list = true;
+            for (const std::string& line : board::fault_list())
+                options.text += QString::fromStdString(line) + QLatin1Char('\n');
+            return options;
+        }
+        try {
+            options.faults.push_back(board::parse_fault(f.toStdString()));
+        } catch (const board::FaultError& e) {
+            options.error = QStringLiteral("--fault %1: %2").arg(f, QString::fromUtf8(e.what()));
+            return options;
+        }
+    }
+    if (!options.faults.empty() && !options.report.isEmpty()) {
+        options.error = QStringLiteral("--fault runs the simulated board; --report reads a "
+                                       "session that was measured already.");
+        return options;
+    }
+    options.simulate = parser.isSet(simulate) || !options.faults.empty();
     options.board = parser.isSet(board);
     bool ok = false;
     const int tick = parser.value(jog_tick).toInt(&ok);

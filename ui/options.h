@@ -1,7 +1,11 @@
 #pragma once
 
+#include "board/faults.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace qor {
 
@@ -14,10 +18,13 @@ struct Options {
     int jog_tick_ms = 1;     // the jog timer's interval
     QString meter;           // the bench meter, DRIVER[:conn=...][:serialcomm=...]
     bool meter_test = false; // print the meter's readings, without a window
+    // --fault: the simulated board's faults, for training; they imply simulate.
+    std::vector<board::Fault> faults;
     bool help = false;
     bool version = false;
-    QString error; // set when the command line is not understood
-    QString text;  // what --help or --version prints
+    bool fault_list = false; // --fault list: text holds one fault a line
+    QString error;           // set when the command line is not understood
+    QString text;            // what --help, --version or --fault list prints
 };
 
 // arguments as main() gets them, the program's name first.

@@ -294,6 +294,10 @@ bool TForm1::port_found() const {
                        [&](const WindowStatus::PortEntry& p) { return p.base == *address; });
 }
 
+void TForm1::set_fault(const QString& fault) {
+    show_status(status_.set_fault(fault));
+}
+
 void TForm1::set_ports(const std::vector<ParallelPort>& ports) {
     QList<WindowStatus::PortEntry> entries;
     for (const ParallelPort& port : ports)

@@ -112,6 +112,8 @@ public:
     // The bytes go to the simulated board, for the reason given: the title says so in short,
     // the port box's tooltip at length. Empty: a real port, and the plain title.
     void set_simulated(const QString& why);
+    // The simulated board's training faults ("VT7@open"), named in the title; empty: none.
+    void set_fault(const QString& fault);
 
     // The machine's parallel ports: the port box's tooltip and menu list them.
     void set_ports(const std::vector<ParallelPort>& ports);

@@ -1,0 +1,420 @@
+#include "board/simulator.h"
+
+#include "board/latch_pins.h"
+#include "board/nets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace qor::board {
+namespace {
+
+using namespace sim;
+
+// Where each point's reading goes in meter_points().
+struct Places {
+    int lpt[8];
+    int input[kAxes][4];
+    int enable[kAxes][2]; // pins 12 and 3
+    int output[kAxes][4];
+    int driver[kAxes][4];
+    int spindle_base, spindle_switch;
+    int motor[kAxes][2]; // forward, back
+    int v5, v12, gnd;
+};
+
+std::string latch_pin_id(Axis axis, int pin) {
+    return "TM5." + std::to_string(axis_index(axis) + 1) + ":" + std::to_string(pin);
+}
+
+const Places& places() {
+    static const Places p = [] {
+        Places out{};
+        for (int bit = 0; bit < 8; ++bit)
+            out.lpt[bit] = meter_index("LPT:" + std::to_string(pin_of_bit(bit)));
+        for (Axis axis : kAllAxes) {
+            const int k = axis_index(axis);
+            for (int t = 0; t < 4; ++t) {
+                out.input[k][t] = meter_index(latch_pin_id(axis, kLatchInputs[t]));
+                out.output[k][t] = meter_index(latch_pin_id(axis, kLatchOutputs[t]));
+                out.driver[k][t] =
+                    meter_index("VT" + std::to_string(transistor_number(axis, t)) + ":EC");
+            }
+            out.enable[k][0] = meter_index(latch_pin_id(axis, 12));
+            out.enable[k][1] = meter_index(latch_pin_id(axis, 3));
+            const std::string m = std::string("M:") + axis_letter(axis);
+            out.motor[k][0] = meter_index(m + "+");
+            out.motor[k][1] = meter_index(m + "-");
+        }
+        out.spindle_base = meter_index("KT972:B");
+        out.spindle_switch = meter_index("KT972:EC");
+        out.v5 = meter_index("+5V");
+        out.v12 = meter_index("+12V");
+        out.gnd = meter_index("GND");
+        return out;
+    }();
+    return p;
+}
+
+Simulator::Condition compile(const std::vector<Fault>& faults, double supply) {
+    Simulator::Condition c;
+    c.v12 = supply;
+    for (auto& s : c.stuck)
+        s.fill(-1);
+    for (const Fault& f : faults) {
+        const int k = axis_index(f.axis);
+        const int vt = transistor_number(f.axis, f.bit) - 1;
+        switch (f.kind) {
+        case FaultKind::PortDead:
+            c.port_dead = true;
+            break;
+        case FaultKind::Port33:
+            c.port_high = kPort33High;
+            break;
+        case FaultKind::CableOpen:
+            c.cable_open[f.bit] = true;
+            break;
+        case FaultKind::JointOpen:
+            c.joint_open[f.bit] = true;
+            break;
+        case FaultKind::JointWeak:
+            c.joint_weak[f.bit] = f.volts;
+            break;
+        case FaultKind::TrackOpen:
+            c.track_open[k][f.pin] = true;
+            break;
+        case FaultKind::TrackWeak:
+            c.track_weak[k][f.pin] = f.volts;
+            break;
+        case FaultKind::LatchDead:
+            c.latch_dead[k] = true;
+            break;
+        case FaultKind::OutputStuck:
+            c.stuck[k][f.bit] = f.level;
+            break;
+        case FaultKind::BaseResistorOpen:
+            c.base_open[vt] = true;
+            break;
+        case FaultKind::DriverOpen:
+            c.driver_open[vt] = true;
+            break;
+        case FaultKind::DriverShort:
+            c.driver_short[vt] = true;
+            break;
+        case FaultKind::SpindleResistorOpen:
+            c.spindle_base_open = true;
+            break;
+        case FaultKind::SpindleOpen:
+            c.spindle_open = true;
+            break;
+        case FaultKind::SpindleShort:
+            c.spindle_short = true;
+            break;
+        case FaultKind::Supply5:
+            c.v5 = f.volts;
+            break;
+        case FaultKind::Supply12:
+            c.v12 = f.volts;
+            break;
+        case FaultKind::GroundMissing:
+            c.ground = false;
+            break;
+        case FaultKind::Bridge:
+            c.bridges.emplace_back(f.bit, f.other);
+            break;
+        case FaultKind::CoilOpen:
+            c.coil_open[k] = true;
+            break;
+        case FaultKind::PhasesSwapped:
+            c.phases_swapped[k] = true;
+            break;
+        case FaultKind::JogTooFast:
+            c.jog_too_fast = true;
+            break;
+        }
+    }
+    return c;
+}
+
+bool is_one(double v) {
+    return v >= kThreshold;
+}
+
+// Where each coil sits round the motor, as a pattern along kCoilOrder; swapped phases put the
+// middle two the other way round.
+int placed(int coils, bool swapped) {
+    if (!swapped)
+        return coils;
+    const int middle = coils & 0b0110;
+    return (coils & 0b1001) | (middle == 0b0010 ? 0b0100 : middle == 0b0100 ? 0b0010 : middle);
+}
+
+} // namespace
+
+const std::vector<std::string>& meter_points() {
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> out;
+        for (const Node& n : nodes())
+            out.push_back(n.id);
+        return out;
+    }();
+    return all;
+}
+
+int meter_index(std::string_view id) {
+    const auto& all = meter_points();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i] == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int coil_move(int from, int to) {
+    auto index = [](int pattern) {
+        for (std::size_t i = 0; i < kCoilOrder.size(); ++i)
+            if (kCoilOrder[i] == pattern)
+                return static_cast<int>(i);
+        return -1;
+    };
+    const int a = index(from), b = index(to);
+    if (a < 0 || b < 0)
+        return 0;
+    const int d = (b - a + 4) % 4;
+    return d == 1 ? 1 : d == 3 ? -1 : 0;
+}
+
+Simulator::Simulator(std::vector<Fault> faults, double supply)
+    : faults_(std::move(faults)), nominal_(supply), c_(compile(faults_, supply)),
+      volts_(meter_points().size(), 0.0) {
+    settle();
+    // Whatever the coils held before power came is no step.
+    for (MotorState& m : motors_)
+        m.position = 0;
+}
+
+void Simulator::write(int byte) {
+    byte_ = byte & 0xFF;
+    settle();
+}
+
+void Simulator::enter(int step) {
+    for (std::uint8_t b : step_writes(step))
+        write(b);
+}
+
+void Simulator::settle() {
+    const Condition& c = c_;
+    const Places& at = places();
+    auto put = [this](int index, double v) {
+        if (index >= 0)
+            volts_[static_cast<std::size_t>(index)] = v;
+    };
+    const bool latches_powered = c.v5 >= kLatchSupply;
+    // An open TTL input floats high while its chip has a supply.
+    const double floating = latches_powered ? kFloating : 0.0;
+
+    // The cable's end at the connector: a broken wire leaves the pin undriven.
+    std::array<double, 8> pin{};
+    std::array<bool, 8> driven{};
+    for (int b = 0; b < 8; ++b) {
+        const bool one = !c.port_dead && (byte_ >> b & 1);
+        pin[b] = one ? c.port_high : kPortLow;
+        driven[b] = !c.cable_open[b];
+    }
+    // Bridged pins are one node: driven apart, the outputs fight near 1,6 V.
+    if (!c.bridges.empty()) {
+        std::array<int, 8> group{};
+        for (int b = 0; b < 8; ++b)
+            group[b] = b;
+        auto root = [&group](int b) {
+            while (group[b] != b)
+                b = group[b];
+            return b;
+        };
+        for (const auto& [a, b] : c.bridges)
+            group[root(b)] = root(a);
+        for (int r = 0; r < 8; ++r) {
+            if (root(r) != r)
+                continue;
+            double low = 1e9, high = -1e9;
+            bool any = false;
+            for (int b = 0; b < 8; ++b)
+                if (root(b) == r && driven[b]) {
+                    low = std::min(low, pin[b]);
+                    high = std::max(high, pin[b]);
+                    any = true;
+                }
+            for (int b = 0; b < 8; ++b)
+                if (root(b) == r && any) {
+                    pin[b] = high - low > 1.0 ? kFought : high;
+                    driven[b] = true;
+                }
+        }
+    }
+    // The board's tracks behind the connector's joints.
+    std::array<double, 8> net{};
+    for (int b = 0; b < 8; ++b) {
+        const bool reaches = driven[b] && !c.joint_open[b];
+        // Only the latch inputs float high; the spindle's line sinks through its base.
+        const double idle = b < 7 ? floating : 0.0;
+        net[b] = reaches ? pin[b] : idle;
+        if (reaches && c.joint_weak[b] > 0 && pin[b] >= 2.4)
+            net[b] = c.joint_weak[b];
+        if (!driven[b])
+            pin[b] = c.joint_open[b] ? 0.0 : net[b];
+    }
+    if (!c.ground) {
+        pin.fill(kNoGround);
+        net.fill(kNoGround);
+    }
+    for (int b = 0; b < 8; ++b)
+        put(at.lpt[b], pin[b]);
+
+    // The latches.
+    for (Axis axis : kAllAxes) {
+        const int k = axis_index(axis);
+        auto at_pin = [&](int latch_pin, int line) {
+            if (c.track_open[k][latch_pin])
+                return floating;
+            const double weak = c.track_weak[k][latch_pin];
+            return weak > 0 && net[line] >= 2.4 ? weak : net[line];
+        };
+        double in[4];
+        for (int t = 0; t < 4; ++t) {
+            in[t] = at_pin(kLatchInputs[t], t);
+            put(at.input[k][t], in[t]);
+        }
+        const double en12 = at_pin(12, 4 + k), en3 = at_pin(3, 4 + k);
+        put(at.enable[k][0], en12);
+        put(at.enable[k][1], en3);
+        const bool works = latches_powered && !c.latch_dead[k];
+        if (works)
+            for (int t = 0; t < 4; ++t)
+                if (is_one(enable_pin(t) == 12 ? en12 : en3)) {
+                    if (is_one(in[t]))
+                        held_[k] |= 1 << t;
+                    else
+                        held_[k] &= ~(1 << t);
+                }
+        const double high = std::max(0.0, c.v5 - kOutputDrop);
+        const double low = c.v5 > 0.5 ? kOutputLow : 0.0;
+        for (int t = 0; t < 4; ++t) {
+            const int stuck = c.stuck[k][t];
+            const bool one = stuck >= 0 ? stuck == 1 : works && (held_[k] >> t & 1);
+            const double out = one ? high : low;
+            put(at.output[k][t], out);
+            // The driver behind it.
+            const int vt = transistor_number(axis, t) - 1;
+            const double drive = c.base_open[vt] ? 0.0 : out;
+            const bool conducts = c.driver_short[vt] || (!c.driver_open[vt] && drive >= kBaseOn);
+            double v = std::max(0.0, c.v12 - kPullUpDrop);
+            if (c.driver_short[vt])
+                v = kShorted;
+            else if (conducts)
+                v = std::min(kSaturated, c.v12);
+            put(at.driver[k][t], v);
+        }
+    }
+
+    // The spindle's Darlington: its base current has to come back to the PC by the ground.
+    put(at.spindle_base, net[7]);
+    const double base = c.spindle_base_open ? 0.0 : net[7];
+    const bool on = c.spindle_short || (!c.spindle_open && c.ground && is_one(base));
+    double sw = std::max(0.0, c.v12 - kPullUpDrop);
+    if (c.spindle_short)
+        sw = kShorted;
+    else if (on)
+        sw = std::min(kDarlington, c.v12);
+    put(at.spindle_switch, sw);
+
+    put(at.v5, c.v5);
+    put(at.v12, c.v12);
+    move_motors();
+}
+
+void Simulator::move_motors() {
+    const bool powered = c_.v12 >= kMotorSupply * nominal_;
+    for (Axis axis : kAllAxes) {
+        const int k = axis_index(axis);
+        int coils = 0;
+        if (powered)
+            for (int t = 0; t < 4; ++t)
+                if (driver_open(axis, t) && !(c_.coil_open[k] && t == 0))
+                    coils |= 1 << t;
+        MotorState& m = motors_[k];
+        if (coils == m.coils)
+            continue;
+        const bool swapped = c_.phases_swapped[k];
+        if (!c_.jog_too_fast)
+            m.position += coil_move(placed(m.coils, swapped), placed(coils, swapped));
+        m.coils = coils;
+    }
+}
+
+int Simulator::latch(Axis axis) const {
+    const Places& at = places();
+    int out = 0;
+    for (int t = 0; t < 4; ++t)
+        if (is_one(volts_[static_cast<std::size_t>(at.output[axis_index(axis)][t])]))
+            out |= 1 << t;
+    return out;
+}
+
+bool Simulator::driver_open(Axis axis, int coil_bit) const {
+    const int i = places().driver[axis_index(axis)][coil_bit];
+    // Conducting reads under a volt; a missing supply reads 0 either way, and then nothing
+    // conducts through the coil.
+    return c_.v12 > 0.5 && volts_[static_cast<std::size_t>(i)] < 1.0;
+}
+
+bool Simulator::spindle() const {
+    return c_.v12 > 0.5 &&
+           volts_[static_cast<std::size_t>(places().spindle_switch)] < std::min(1.0, c_.v12);
+}
+
+bool Simulator::turns(Axis axis, Direction way) const {
+    if (c_.jog_too_fast)
+        return false;
+    Simulator run = *this;
+    const int enable = enable_bit(axis), dir = static_cast<int>(way);
+    constexpr int kSteps = 8;
+    int before = 0;
+    for (int s = 0; s < kSteps; ++s) {
+        const int phase = ((dir * s) % 4 + 4) % 4;
+        const int pattern = kCoilOrder[static_cast<std::size_t>(phase)];
+        run.write(pattern);
+        run.write(pattern | enable);
+        run.write(pattern);
+        const int now = run.position(axis);
+        // The first step only takes the motor from wherever its latch held it.
+        if (s > 0 && now - before != dir)
+            return false;
+        before = now;
+    }
+    return true;
+}
+
+Meter Simulator::read(int index) const {
+    const Places& at = places();
+    if (index < 0 || index >= static_cast<int>(volts_.size()))
+        return Meter::of(0);
+    if (index == at.gnd)
+        return Meter::yes(c_.ground);
+    for (Axis axis : kAllAxes)
+        for (int w = 0; w < 2; ++w)
+            if (index == at.motor[axis_index(axis)][w])
+                return Meter::yes(turns(axis, w == 0 ? Direction::Forward : Direction::Back));
+    return Meter::of(volts_[static_cast<std::size_t>(index)]);
+}
+
+Meter Simulator::read(std::string_view id) const {
+    return read(meter_index(id));
+}
+
+double Simulator::volts(std::string_view id) const {
+    const Meter m = read(id);
+    return m.kind == Meter::Kind::Volts ? m.volts : std::numeric_limits<double>::quiet_NaN();
+}
+
+} // namespace qor::board
