@@ -186,11 +186,15 @@ public:
     explicit Engine(const Session& s) : session_(s) {
         for (const Entry& e : s.readings)
             if (const Point* p = find_point(e.step, e.point))
-                measured_[{e.step, e.point}] = {p, e.value, judge(*p, e.value, s.supply_volts)};
+                measured_[{e.step, e.point}] = {p, e.value, judge(*p, e.value, s.supply_volts),
+                                                reversed(e.value)};
     }
 
     Diagnosis run() {
         Diagnosis d;
+        Explanation why = explain(session_);
+        d.causes = std::move(why.causes);
+        d.notes = std::move(why.notes);
         int steps_with_readings = 0, last_step = -1;
         bool any_right = false;
         for (const auto& [key, m] : measured_) {
@@ -206,10 +210,15 @@ public:
                     const auto it = measured_.find({step, p.id()});
                     if (it == measured_.end())
                         continue;
-                    Finding f{&p, it->second.value, it->second.verdict, {}};
-                    if (not_expected(f.verdict))
-                        f.suspects = suspects(p);
-                    else
+                    Finding f{&p, it->second.value, it->second.verdict, {}, {}};
+                    if (it->second.reversed) {
+                        f.along_path = {{"probes", "щупы перепутаны? Поменяйте их местами и "
+                                                   "измерьте снова; показание не учтено"}};
+                        f.suspects = f.along_path;
+                    } else if (not_expected(f.verdict)) {
+                        f.along_path = suspects(p);
+                        f.suspects = with_causes(p, f.along_path, d.causes);
+                    } else
                         ++d.expected;
                     d.findings.push_back(std::move(f));
                 }
@@ -222,7 +231,28 @@ private:
         const Point* point;
         Value value;
         Verdict verdict;
+        bool reversed; // the probes the wrong way round: says nothing of the board
     };
+
+    // The parts of the causes that explain a reading first, so that the list never speaks
+    // against them; then the suspects along its signal's path.
+    static std::vector<Suspect> with_causes(const Point& p, const std::vector<Suspect>& path,
+                                            const std::vector<Cause>& causes) {
+        std::vector<Suspect> out;
+        auto add = [&out](Suspect s) {
+            for (const Suspect& have : out)
+                if (have.part == s.part)
+                    return;
+            out.push_back(std::move(s));
+        };
+        for (const Cause& c : causes)
+            if (c.accounts_for(p.step, p.id()))
+                for (const std::string& part : c.parts)
+                    add({part, c.what});
+        for (const Suspect& s : path)
+            add(s);
+        return out;
+    }
     enum class State { Unmeasured, Right, Wrong };
 
     // The readings of a point upstream of one at `step`: those of the same step where it has
@@ -230,7 +260,7 @@ private:
     std::vector<const Measured*> evidence(const std::string& id, int step) const {
         std::vector<const Measured*> same, any;
         for (const auto& [key, m] : measured_) {
-            if (key.second != id)
+            if (key.second != id || m.reversed)
                 continue;
             (key.first == step ? same : any).push_back(&m);
         }

@@ -229,7 +229,8 @@ void TestDiagnosis::refusals() {
     QCOMPARE(QString::fromStdString(why.value_or("")), message);
 }
 
-// Sessions worked out by hand: the verdict on one reading and its suspects, in order.
+// Sessions worked out by hand: the verdict on one reading and its suspects along the signal's
+// path, in order.
 void TestDiagnosis::culprits_data() {
     QTest::addColumn<QString>("readings");
     QTest::addColumn<QString>("context");
@@ -361,7 +362,7 @@ void TestDiagnosis::culprits() {
     const Finding* f = d.find(step, point.toStdString());
     QVERIFY(f);
     QCOMPARE(f->verdict, verdict);
-    QCOMPARE(parts(f->suspects), suspects);
+    QCOMPARE(parts(f->along_path), suspects);
     for (const Suspect& s : f->suspects)
         QVERIFY2(!s.reason.empty() && s.reason.find('{') == std::string::npos, s.reason.c_str());
 }

@@ -1,0 +1,254 @@
+#include "diagnosis/causes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace qor::diagnosis {
+namespace {
+
+using board::Fault;
+
+// At most this many faults at once: more is a board to rebuild, not to diagnose.
+constexpr int kMostCauses = 3;
+// Families whose likelihood is within this factor of the best one's: the readings do not tell
+// them apart.
+constexpr double kTied = 0.5;
+
+std::string joined(const std::vector<std::string>& items, const char* sep) {
+    std::string out;
+    for (const std::string& s : items)
+        out += (out.empty() ? "" : sep) + s;
+    return out;
+}
+
+bool wrong(const Evidence& e) {
+    return e.verdict != Verdict::Expected;
+}
+
+// One candidate for the next cause: a member, the predictions of the causes so far with it,
+// and how well they explain the session.
+struct Trial {
+    int member = -1;
+    std::vector<float> predicted;
+    double log_likelihood = 0;
+    int newly = 0; // wrong readings explained that nothing chosen before explained
+};
+
+class Explainer {
+public:
+    explicit Explainer(const Session& s)
+        : session_(s), ev_(evidence_of(s)), h_(Hypotheses::for_supply(s.supply_volts)) {}
+
+    Explanation run() {
+        Explanation out;
+        out.notes = port_notes();
+        for (const Entry& e : session_.readings)
+            if (reversed(e.value) && find_point(e.step, e.point))
+                out.notes.push_back("step " + std::to_string(e.step) + " " + e.point + ": " +
+                                    value_text(e.value) +
+                                    " — щупы перепутаны? Показание не учтено");
+        covered_.assign(ev_.size(), false);
+        bool any_wrong = false;
+        for (const Evidence& e : ev_)
+            any_wrong = any_wrong || wrong(e);
+        if (!any_wrong)
+            return out;
+        const std::vector<double> post = posterior(h_, ev_);
+        for (int round = 0; round < kMostCauses && uncovered() > 0; ++round) {
+            std::vector<Trial> trials = round == 0 ? singles(post) : combined(post);
+            if (trials.empty())
+                break;
+            out.causes.push_back(cause_of(trials));
+        }
+        for (std::size_t i = 0; i < ev_.size(); ++i)
+            if (wrong(ev_[i]) && !covered_[i])
+                out.notes.push_back("step " + std::to_string(ev_[i].step) + " " + ev_[i].at->id() +
+                                    ": " + value_text(ev_[i].value) +
+                                    " — ни одна неисправность этого не объясняет: измерьте снова");
+        return out;
+    }
+
+private:
+    int uncovered() const {
+        int n = 0;
+        for (std::size_t i = 0; i < ev_.size(); ++i)
+            n += wrong(ev_[i]) && !covered_[i];
+        return n;
+    }
+
+    double log_likelihood(const std::vector<float>& predicted) const {
+        double l = 0;
+        for (std::size_t i = 0; i < ev_.size(); ++i)
+            l += std::log(agreement(ev_[i], predicted[i], h_.supply()));
+        return l;
+    }
+
+    bool explained(const std::vector<float>& predicted, std::size_t i) const {
+        return agreement(ev_[i], predicted[i], h_.supply()) > 0.5;
+    }
+
+    int newly_explained(const std::vector<float>& predicted) const {
+        int n = 0;
+        for (std::size_t i = 0; i < ev_.size(); ++i)
+            n += wrong(ev_[i]) && !covered_[i] && explained(predicted, i);
+        return n;
+    }
+
+    std::vector<float> single(int member) const {
+        std::vector<float> p;
+        for (const Evidence& e : ev_)
+            p.push_back(h_.predicted(member, e.step, e.point));
+        return p;
+    }
+
+    // The first cause: each single fault against the whole session.
+    std::vector<Trial> singles(const std::vector<double>& post) const {
+        std::vector<Trial> out;
+        for (int m = 1; m < h_.members(); ++m) {
+            Trial t{m, single(m), 0, 0};
+            t.newly = newly_explained(t.predicted);
+            if (t.newly == 0)
+                continue;
+            // The posterior holds the prior and every reading; keep it as the score.
+            t.log_likelihood = std::log(std::max(post[static_cast<std::size_t>(m)], 1e-300)) -
+                               std::log(h_.prior(m));
+            out.push_back(std::move(t));
+        }
+        return out;
+    }
+
+    // A further cause: the faults chosen so far and one more, simulated together. Of a valued
+    // family only its best value alone is tried.
+    std::vector<Trial> combined(const std::vector<double>& post) const {
+        std::vector<int> best_of_family(h_.families().size(), -1);
+        for (int m = 1; m < h_.members(); ++m) {
+            int& b = best_of_family[static_cast<std::size_t>(h_.family_of(m))];
+            if (newly_explained(single(m)) == 0)
+                continue;
+            if (b < 0 || post[static_cast<std::size_t>(m)] > post[static_cast<std::size_t>(b)])
+                b = m;
+        }
+        std::vector<Trial> out;
+        for (int m : best_of_family) {
+            if (m < 0)
+                continue;
+            std::vector<Fault> faults = chosen_;
+            faults.push_back(h_.fault(m));
+            Trial t{m, predict(faults, h_.supply(), ev_), 0, 0};
+            t.newly = newly_explained(t.predicted);
+            if (t.newly == 0)
+                continue;
+            t.log_likelihood = log_likelihood(t.predicted);
+            out.push_back(std::move(t));
+        }
+        return out;
+    }
+
+    double score(const Trial& t) const { return std::log(h_.prior(t.member)) + t.log_likelihood; }
+
+    Cause cause_of(const std::vector<Trial>& trials) {
+        const Trial* best = &trials.front();
+        for (const Trial& t : trials)
+            if (score(t) > score(*best))
+                best = &t;
+        // The families the readings do not tell from the best, each at its best value.
+        std::vector<const Trial*> tied;
+        for (const Trial& t : trials) {
+            if (t.log_likelihood < best->log_likelihood + std::log(kTied))
+                continue;
+            const Trial*& same = tied_family(tied, t.member);
+            if (!same || score(t) > score(*same))
+                same = &t;
+        }
+        tied.erase(std::remove(tied.begin(), tied.end(), nullptr), tied.end());
+        std::stable_sort(tied.begin(), tied.end(),
+                         [this](const Trial* a, const Trial* b) { return score(*a) > score(*b); });
+        Cause c;
+        c.fault = h_.fault(best->member);
+        std::vector<std::string> whats;
+        for (const Trial* t : tied) {
+            const Fault& f = h_.fault(t->member);
+            if (std::find(c.parts.begin(), c.parts.end(), f.part()) != c.parts.end())
+                continue;
+            c.parts.push_back(f.part());
+            if (whats.size() < 2)
+                whats.push_back(f.what(h_.supply()));
+        }
+        c.what = joined(whats, " или ");
+        for (std::size_t i = 0; i < ev_.size(); ++i)
+            if (wrong(ev_[i]) && !covered_[i] && explained(best->predicted, i)) {
+                covered_[i] = true;
+                ++c.explains;
+                c.readings.emplace_back(ev_[i].step, ev_[i].at->id());
+            }
+        chosen_.push_back(c.fault);
+        return c;
+    }
+
+    // The slot in tied for a member's family (added when new).
+    const Trial*& tied_family(std::vector<const Trial*>& tied, int member) {
+        const int fam = h_.family_of(member);
+        for (const Trial*& t : tied)
+            if (t && h_.family_of(t->member) == fam)
+                return t;
+        tied.push_back(nullptr);
+        return tied.back();
+    }
+
+    // A 3,3 V port: the lines the port drives high read about 3,2 V.
+    std::vector<std::string> port_notes() const {
+        std::vector<double> highs;
+        for (const Evidence& e : ev_)
+            if (e.at->node->stage == board::Stage::Connector && e.at->band == Band::High &&
+                e.verdict == Verdict::Expected)
+                highs.push_back(e.value.volts);
+        if (highs.empty())
+            return {};
+        std::sort(highs.begin(), highs.end());
+        const double median = highs[highs.size() / 2];
+        if (median < 2.8 || median > 3.6)
+            return {};
+        return {"port — порт выдает 3,3 В (" + volts(median, 2) +
+                " В на линиях): ТМ5 читают это как 1, это не неисправность"};
+    }
+
+    const Session& session_;
+    std::vector<Evidence> ev_;
+    const Hypotheses& h_;
+    std::vector<bool> covered_;
+    std::vector<Fault> chosen_;
+};
+
+} // namespace
+
+std::string readings_count(int n) {
+    const int last = n % 10, tens = n % 100;
+    const char* word = "показаний";
+    if (last == 1 && tens != 11)
+        word = "показание";
+    else if (last >= 2 && last <= 4 && (tens < 12 || tens > 14))
+        word = "показания";
+    return std::to_string(n) + " " + word;
+}
+
+std::string Cause::why() const {
+    return what + ": объясняет " + readings_count(explains);
+}
+
+std::string Cause::line() const {
+    return joined(parts, ", ") + " — " + why();
+}
+
+bool Cause::accounts_for(int step, const std::string& point) const {
+    for (const auto& [s, p] : readings)
+        if (s == step && p == point)
+            return true;
+    return false;
+}
+
+Explanation explain(const Session& session) {
+    return Explainer(session).run();
+}
+
+} // namespace qor::diagnosis

@@ -1,0 +1,331 @@
+#include "diagnosis/hypotheses.h"
+
+#include "board/simulator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace qor::diagnosis {
+namespace {
+
+using board::Fault;
+using board::FaultKind;
+using board::Node;
+using board::Stage;
+
+// How often each part and mode fails on a board a hobbyist has just soldered, as a weight:
+// joints and tracks first, then the cable and the wiring of the motors and supplies, the
+// transistors' pinout, and the chips last. Per part and mode; a valued mode shares its weight
+// among its values.
+double weight(const Fault& f) {
+    switch (f.kind) {
+    case FaultKind::JointOpen:
+    case FaultKind::TrackOpen:
+        return 3.0; // a joint missed or cold: the commonest fault of a hand-soldered board
+    case FaultKind::JointWeak:
+    case FaultKind::TrackWeak:
+        return 1.5; // a joint that conducts badly
+    case FaultKind::Bridge:
+        // Neighbouring lines run side by side on the connector and the tracks; a bridge to a
+        // far line needs a stray wire.
+        return f.other - f.bit == 1 ? 2.0 : 0.2;
+    case FaultKind::PortDead:
+        return 2.0; // the wrong address, or a port switched off in the BIOS
+    case FaultKind::CableOpen:
+        return 1.0; // a home-made cable, a wire off at its plug
+    case FaultKind::GroundMissing:
+        return 2.0; // a cable without the ground wires, an unplugged common
+    case FaultKind::Supply12:
+        return 3.0; // the wrong or an unplugged supply
+    case FaultKind::Supply5:
+        return 2.0; // the regulator missing, turned round or overloaded
+    case FaultKind::DriverOpen:
+    case FaultKind::SpindleOpen:
+        return 1.5; // a transistor soldered with the wrong pinout
+    case FaultKind::DriverShort:
+    case FaultKind::SpindleShort:
+        return 0.7;
+    case FaultKind::BaseResistorOpen:
+    case FaultKind::SpindleResistorOpen:
+        return 0.8;
+    case FaultKind::PhasesSwapped:
+        return 2.0; // a motor's leads in the wrong order: the rule with unknown motors
+    case FaultKind::CoilOpen:
+        return 0.5;
+    case FaultKind::JogTooFast:
+        return 1.5;
+    case FaultKind::LatchDead:
+        return 0.5; // a chip from the drawer, or one put in the wrong way round
+    case FaultKind::OutputStuck:
+        return 0.1;
+    case FaultKind::Port33:
+        break;
+    }
+    return 0;
+}
+
+// "No fault" against all the faults together, before any reading.
+constexpr double kNoFault = 0.3;
+
+// The values a valued fault is tried at.
+std::vector<double> grid(FaultKind kind, double supply) {
+    std::vector<double> out;
+    switch (kind) {
+    case FaultKind::Supply5:
+        for (int i = 0; i <= 47; ++i) // 0 to 4,7 V: under the band of 4,75..5,25 V
+            out.push_back(i / 10.0);
+        break;
+    case FaultKind::Supply12:
+        for (int i = 0; i / 10.0 < 0.95 * supply - 0.05; ++i)
+            out.push_back(i / 10.0);
+        break;
+    default:
+        for (int i = 9; i <= 23; ++i) // between the bands of a logic line
+            out.push_back(i / 10.0);
+        break;
+    }
+    return out;
+}
+
+// The two bands a point's reading falls in on a good board, as a pair: its low and high state.
+// A supply has one.
+std::pair<std::optional<Band>, Band> bands_of(const Node& n) {
+    switch (n.stage) {
+    case Stage::Connector:
+    case Stage::LatchInput:
+    case Stage::LatchEnable:
+    case Stage::SpindleBase:
+        return {Band::Low, Band::High};
+    case Stage::LatchOutput:
+        return {Band::OutputLow, Band::OutputHigh};
+    case Stage::Driver:
+    case Stage::SpindleSwitch:
+        return {Band::Open, Band::Closed};
+    case Stage::Supply:
+        return {std::nullopt, n.id == "+5V" ? Band::Logic5V : Band::Supply};
+    case Stage::Ground:
+        return {std::nullopt, Band::Continuity};
+    case Stage::Motor:
+        break;
+    }
+    return {std::nullopt, Band::Turns};
+}
+
+// 0: the low band, 1: the high one, 2: neither (between them or beyond).
+int state_of(const Node& n, double v, double supply) {
+    const auto [low, high] = bands_of(n);
+    if (low && board::fit(*low, v, supply) == board::Fit::Good)
+        return 0;
+    if (!board::yes_no(high) && board::fit(high, v, supply) == board::Fit::Good)
+        return 1;
+    return 2;
+}
+
+// Readings between the bands within this of each other are taken as the same.
+double spread(double v) {
+    return std::max(0.15, 0.05 * std::fabs(v));
+}
+
+std::uint16_t outcome_of(const Node& n, float v, double supply) {
+    if (v == Hypotheses::kOk)
+        return 0;
+    if (v == Hypotheses::kBad)
+        return 1;
+    const int s = state_of(n, v, supply);
+    if (s < 2)
+        return static_cast<std::uint16_t>(2 + s);
+    return static_cast<std::uint16_t>(4 + std::lround(std::max(0.0f, v) / 0.3));
+}
+
+// A meter's reading as the table keeps it; the motors are checked at the jog's step only.
+float meter_value(const board::Simulator& sim, const Node& n, int index, int step) {
+    if (n.stage == Stage::Motor && step != kJogStep)
+        return Hypotheses::kBad;
+    const board::Meter r = sim.read(index);
+    switch (r.kind) {
+    case board::Meter::Kind::Ok:
+        return Hypotheses::kOk;
+    case board::Meter::Kind::Bad:
+        return Hypotheses::kBad;
+    case board::Meter::Kind::Volts:
+        break;
+    }
+    return static_cast<float>(r.volts);
+}
+
+} // namespace
+
+bool reversed(const Value& value) {
+    return value.kind == Value::Kind::Volts && value.volts < board::kReversed;
+}
+
+Hypotheses::Hypotheses(double supply) : supply_(supply), points_(board::meter_points().size()) {
+    faults_.push_back({});
+    family_.push_back(-1);
+    prior_.push_back(0);
+    double total = 0;
+    for (const Fault& f : board::fault_catalogue()) {
+        if (!f.is_fault())
+            continue;
+        // A valued mode's catalogue entries (a supply's missing and low) are one family.
+        bool seen = false;
+        for (const Family& have : families_)
+            seen =
+                seen || (f.valued() && have.fault.kind == f.kind && have.fault.part() == f.part());
+        if (seen)
+            continue;
+        Family fam{f, weight(f), members(), 0, 0};
+        if (f.valued()) {
+            const std::vector<double> values = grid(f.kind, supply);
+            for (double v : values) {
+                Fault m = f;
+                m.volts = v;
+                faults_.push_back(m);
+                family_.push_back(static_cast<int>(families_.size()));
+                // A supply that is missing is as likely as all its low values together.
+                const bool supply_kind =
+                    f.kind == FaultKind::Supply5 || f.kind == FaultKind::Supply12;
+                const double share =
+                    supply_kind ? (v == 0 ? 0.5 : 0.5 / (values.size() - 1)) : 1.0 / values.size();
+                prior_.push_back(fam.weight * share);
+            }
+            fam.count = static_cast<int>(values.size());
+        } else {
+            faults_.push_back(f);
+            family_.push_back(static_cast<int>(families_.size()));
+            prior_.push_back(fam.weight);
+            fam.count = 1;
+        }
+        total += fam.weight;
+        families_.push_back(fam);
+    }
+    prior_[0] = total * kNoFault / (1 - kNoFault);
+    const double all = total + prior_[0];
+    for (double& p : prior_)
+        p /= all;
+
+    for (int s = kFirstStep; s <= kLastStep; ++s)
+        for (const auto* list : {&step_points(s), &other_points(s)})
+            for (const Point& p : *list)
+                candidates_.push_back(&p);
+
+    // Every member's readings as a technician walks the steps in order.
+    const auto& nodes = board::nodes();
+    table_.assign(faults_.size() * kSteps * points_, 0.0f);
+    outcomes_.assign(table_.size(), 0);
+    for (int m = 0; m < members(); ++m) {
+        board::Simulator sim(m == 0 ? std::vector<Fault>{} : std::vector<Fault>{faults_[m]},
+                             supply);
+        for (int s = kFirstStep; s <= kLastStep; ++s) {
+            sim.enter(s);
+            for (std::size_t i = 0; i < points_; ++i) {
+                const Node& n = nodes[i];
+                const float v = meter_value(sim, n, static_cast<int>(i), s);
+                const std::size_t at = index(m, s, static_cast<int>(i));
+                table_[at] = v;
+                outcomes_[at] = outcome_of(n, v, supply);
+            }
+        }
+    }
+
+    // Families no reading a technician may take tells apart: one group. A valued family is
+    // compared at its catalogue value.
+    std::map<std::vector<std::uint16_t>, int> signatures;
+    for (Family& fam : families_) {
+        int rep = fam.first;
+        for (int k = 0; k < fam.count; ++k)
+            if (std::fabs(faults_[fam.first + k].volts - fam.fault.volts) < 1e-9)
+                rep = fam.first + k;
+        std::vector<std::uint16_t> sig;
+        for (const Point* p : candidates_)
+            sig.push_back(outcome(rep, p->step, board::meter_index(p->id())));
+        const auto [it, fresh] = signatures.try_emplace(sig, groups_);
+        if (fresh) {
+            ++groups_;
+            group_members_.emplace_back();
+        }
+        fam.group = it->second;
+        group_members_[static_cast<std::size_t>(fam.group)].push_back(
+            static_cast<int>(&fam - families_.data()));
+    }
+    for (auto& g : group_members_)
+        std::stable_sort(g.begin(), g.end(), [this](int a, int b) {
+            return families_[static_cast<std::size_t>(a)].weight >
+                   families_[static_cast<std::size_t>(b)].weight;
+        });
+}
+
+const Hypotheses& Hypotheses::for_supply(double supply) {
+    static std::mutex guard;
+    static std::map<double, std::unique_ptr<Hypotheses>> made;
+    const std::lock_guard<std::mutex> lock(guard);
+    auto& slot = made[supply];
+    if (!slot)
+        slot.reset(new Hypotheses(supply));
+    return *slot;
+}
+
+double agreement(const Evidence& e, float p, double supply) {
+    if (e.value.kind != Value::Kind::Volts) {
+        const bool ok = e.value.kind == Value::Kind::Ok;
+        return (p == Hypotheses::kOk) == ok && (p == Hypotheses::kOk || p == Hypotheses::kBad)
+                   ? 1.0
+                   : kMisread;
+    }
+    if (p == Hypotheses::kOk || p == Hypotheses::kBad)
+        return kMisread;
+    const Node& n = *e.at->node;
+    const int got = state_of(n, e.value.volts, supply), want = state_of(n, p, supply);
+    if (got < 2 || want < 2)
+        return got == want ? 1.0 : kMisread;
+    const double z = (e.value.volts - p) / spread(p);
+    return std::max(kMisread, std::exp(-0.5 * z * z));
+}
+
+std::vector<float> predict(const std::vector<Fault>& faults, double supply,
+                           const std::vector<Evidence>& evidence) {
+    std::vector<float> out(evidence.size(), 0.0f);
+    board::Simulator sim(faults, supply);
+    for (int s = kFirstStep; s <= kLastStep; ++s) {
+        sim.enter(s);
+        for (std::size_t i = 0; i < evidence.size(); ++i)
+            if (evidence[i].step == s)
+                out[i] = meter_value(sim, *evidence[i].at->node, evidence[i].point, s);
+    }
+    return out;
+}
+
+std::vector<Evidence> evidence_of(const Session& session) {
+    std::vector<Evidence> out;
+    for (const Entry& e : session.readings) {
+        const Point* p = find_point(e.step, e.point);
+        if (!p || reversed(e.value))
+            continue;
+        out.push_back({e.step, board::meter_index(e.point), p, e.value,
+                       judge(*p, e.value, session.supply_volts)});
+    }
+    return out;
+}
+
+std::vector<double> posterior(const Hypotheses& h, const std::vector<Evidence>& evidence) {
+    std::vector<double> logp(static_cast<std::size_t>(h.members()));
+    double top = -1e300;
+    for (int m = 0; m < h.members(); ++m) {
+        double l = std::log(h.prior(m));
+        for (const Evidence& e : evidence)
+            l += std::log(h.agreement(m, e));
+        logp[static_cast<std::size_t>(m)] = l;
+        top = std::max(top, l);
+    }
+    double sum = 0;
+    for (double& l : logp)
+        sum += (l = std::exp(l - top));
+    for (double& l : logp)
+        l /= sum;
+    return logp;
+}
+
+} // namespace qor::diagnosis

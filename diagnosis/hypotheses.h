@@ -1,0 +1,119 @@
+#pragma once
+
+// Every way the board could be, as the simulator predicts its readings: "no fault" and each
+// single fault it knows, a fault with a value (a supply at 9 V, a weak joint at 1,9 В) once per
+// value on a grid, so that the readings fit the value. The predictions of every hypothesis at
+// every step and point are worked out once per supply; a session is then scored by how well
+// each hypothesis explains all of its readings.
+//
+// Priors: how often a part fails on a board a hobbyist has just soldered, as a weight per
+// part and mode (see kPriors in hypotheses.cpp); "no fault" holds 30 % before any reading.
+
+#include "board/faults.h"
+#include "diagnosis/points.h"
+#include "diagnosis/session.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qor::diagnosis {
+
+// One reading as evidence: where, what, and its verdict against the band a good board shows.
+struct Evidence {
+    int step;
+    int point; // board::meter_index
+    const Point* at;
+    Value value;
+    Verdict verdict;
+};
+
+// A misread: a reading no hypothesis in question would give still leaves it this likely, so
+// that one slip does not sink the right answer.
+constexpr double kMisread = 0.01;
+
+// How well a predicted meter explains a reading, from kMisread to 1: 1 in the same band; for
+// two readings between the bands, less the further apart they lie.
+double agreement(const Evidence& e, float predicted, double supply);
+
+class Hypotheses {
+public:
+    // A part and mode; a valued one has a member per value.
+    struct Family {
+        board::Fault fault; // at its catalogue value
+        double weight;      // prior, relative
+        int first, count;   // its members
+        int group;          // the families no reading at any step tells apart share one
+    };
+
+    // The hypotheses for a session's supply, made once per supply and kept.
+    static const Hypotheses& for_supply(double supply);
+
+    double supply() const { return supply_; }
+    // Member 0 is "no fault"; every other member is one fault at one value.
+    int members() const { return static_cast<int>(faults_.size()); }
+    const board::Fault& fault(int member) const { return faults_[member]; }
+    int family_of(int member) const { return family_[member]; } // -1 for no fault
+    double prior(int member) const { return prior_[member]; }
+    const std::vector<Family>& families() const { return families_; }
+    int groups() const { return groups_; }
+    // The family indices of a group, most likely first by prior.
+    const std::vector<int>& group(int g) const { return group_members_[g]; }
+
+    // The meter a member predicts at a step and point.
+    float predicted(int member, int step, int point) const {
+        return table_[index(member, step, point)];
+    }
+    // Which readings a meter could tell apart there: equal for readings a technician would
+    // take as the same.
+    std::uint16_t outcome(int member, int step, int point) const {
+        return outcomes_[index(member, step, point)];
+    }
+    // The readings a technician may take at a step: its own points and those it decides.
+    const std::vector<const Point*>& candidates() const { return candidates_; }
+
+    // How well a member's prediction explains a reading, from kMisread to 1.
+    double agreement(int member, const Evidence& e) const {
+        return diagnosis::agreement(e, predicted(member, e.step, e.point), supply_);
+    }
+    bool explains(int member, const Evidence& e) const { return agreement(member, e) > 0.5; }
+
+    // Predicted values: a yes/no reading as these.
+    static constexpr float kOk = 1e6f;
+    static constexpr float kBad = -1e6f;
+
+private:
+    explicit Hypotheses(double supply);
+    std::size_t index(int member, int step, int point) const {
+        return (static_cast<std::size_t>(member) * kSteps + static_cast<std::size_t>(step)) *
+                   points_ +
+               static_cast<std::size_t>(point);
+    }
+
+    double supply_;
+    std::size_t points_;
+    std::vector<board::Fault> faults_;
+    std::vector<int> family_;
+    std::vector<double> prior_;
+    std::vector<Family> families_;
+    int groups_ = 0;
+    std::vector<std::vector<int>> group_members_;
+    std::vector<float> table_;
+    std::vector<std::uint16_t> outcomes_;
+    std::vector<const Point*> candidates_;
+};
+
+// What a board with these faults reads at each piece of evidence, the steps walked in order.
+std::vector<float> predict(const std::vector<board::Fault>& faults, double supply,
+                           const std::vector<Evidence>& evidence);
+
+// A session's readings as evidence: readings of points the steps do not have are left out,
+// and so are negative ones (the probes the wrong way round), which say nothing of the board.
+std::vector<Evidence> evidence_of(const Session& session);
+// A reading below zero: the probes the wrong way round.
+bool reversed(const Value& value);
+
+// The posterior of every member given the evidence, summing to 1.
+std::vector<double> posterior(const Hypotheses& h, const std::vector<Evidence>& evidence);
+
+} // namespace qor::diagnosis
