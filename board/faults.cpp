@@ -84,9 +84,10 @@ std::vector<Fault> build() {
     add({.kind = FaultKind::Supply12, .volts = 0});
     add({.kind = FaultKind::Supply12, .volts = 9});
     add({FaultKind::GroundMissing});
-    for (int a = 0; a < 8; ++a)
-        for (int b = a + 1; b < 8; ++b)
-            add({.kind = FaultKind::Bridge, .bit = a, .other = b});
+    // A solder bridge joins neighbours: the data lines run side by side from pin 2 to pin 9
+    // and along the bus; one to a farther line would cross, and join, the lines between.
+    for (int a = 0; a + 1 < 8; ++a)
+        add({.kind = FaultKind::Bridge, .bit = a, .other = a + 1});
     for (Axis axis : kAllAxes)
         add({.kind = FaultKind::CoilOpen, .axis = axis});
     for (Axis axis : kAllAxes)

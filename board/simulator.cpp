@@ -259,8 +259,10 @@ void Simulator::settle() {
         // Only the latch inputs float high; the spindle's line sinks through its base.
         const double idle = b < 7 ? floating : 0.0;
         net[b] = reaches ? pin[b] : idle;
-        if (reaches && c.joint_weak[b] > 0 && pin[b] >= 2.4)
-            net[b] = c.joint_weak[b];
+        // A weak joint: a TTL input's 40 µA of a 1 through it leaves it between the bands; the
+        // 1,6 mA of a 0 cannot come back through it, so at 0 the track floats.
+        if (reaches && c.joint_weak[b] > 0)
+            net[b] = pin[b] >= 2.4 ? c.joint_weak[b] : idle;
         if (!driven[b])
             pin[b] = c.joint_open[b] ? 0.0 : net[b];
     }
@@ -277,8 +279,9 @@ void Simulator::settle() {
         auto at_pin = [&](int latch_pin, int line) {
             if (c.track_open[k][latch_pin])
                 return floating;
-            const double weak = c.track_weak[k][latch_pin];
-            return weak > 0 && net[line] >= 2.4 ? weak : net[line];
+            if (const double weak = c.track_weak[k][latch_pin]; weak > 0)
+                return net[line] >= 2.4 ? weak : floating;
+            return net[line];
         };
         double in[4];
         for (int t = 0; t < 4; ++t) {

@@ -6,6 +6,8 @@
 // What it knows of the electrics, all against the board's ground:
 // - a port line at 1 reads 4,9 V (3,2 V on a 3,3 V port), at 0 reads 0,05 V;
 // - a TTL input left open floats at about 1,5 V, and the latch takes it as 1;
+// - behind a weak joint a TTL input reads between the bands at 1 (the joint's volts) and
+//   floats at 0, its 1,6 mA having no way back through the joint;
 // - two port outputs shorted together and driven apart both sit near 1,6 V;
 // - with no ground between PC and board every data line reads about 1,5 V, and the latches
 //   take them all as 1 (the КТ972's base current has no way back, so it stays closed);

@@ -54,9 +54,9 @@ public:
             any_wrong = any_wrong || wrong(e);
         if (!any_wrong)
             return out;
-        const std::vector<double> post = posterior(h_, ev_);
+        const Scores scores = posterior(h_, ev_);
         for (int round = 0; round < kMostCauses && uncovered() > 0; ++round) {
-            std::vector<Trial> trials = round == 0 ? singles(post) : combined(post);
+            std::vector<Trial> trials = round == 0 ? singles(scores) : combined(scores.mass);
             if (trials.empty())
                 break;
             out.causes.push_back(cause_of(trials));
@@ -103,17 +103,13 @@ private:
     }
 
     // The first cause: each single fault against the whole session.
-    std::vector<Trial> singles(const std::vector<double>& post) const {
+    std::vector<Trial> singles(const Scores& scores) const {
         std::vector<Trial> out;
         for (int m = 1; m < h_.members(); ++m) {
-            Trial t{m, single(m), 0, 0};
+            Trial t{m, single(m), scores.loglik[static_cast<std::size_t>(m)], 0};
             t.newly = newly_explained(t.predicted);
-            if (t.newly == 0)
-                continue;
-            // The posterior holds the prior and every reading; keep it as the score.
-            t.log_likelihood = std::log(std::max(post[static_cast<std::size_t>(m)], 1e-300)) -
-                               std::log(h_.prior(m));
-            out.push_back(std::move(t));
+            if (t.newly > 0)
+                out.push_back(std::move(t));
         }
         return out;
     }

@@ -18,8 +18,8 @@ using board::Stage;
 
 // How often each part and mode fails on a board a hobbyist has just soldered, as a weight:
 // joints and tracks first, then the cable and the wiring of the motors and supplies, the
-// transistors' pinout, and the chips last. Per part and mode; a valued mode shares its weight
-// among its values.
+// transistors' pinout, and the chips last. Per part and mode; a valued mode weighs as its
+// best-fitting value.
 double weight(const Fault& f) {
     switch (f.kind) {
     case FaultKind::JointOpen:
@@ -29,9 +29,7 @@ double weight(const Fault& f) {
     case FaultKind::TrackWeak:
         return 1.5; // a joint that conducts badly
     case FaultKind::Bridge:
-        // Neighbouring lines run side by side on the connector and the tracks; a bridge to a
-        // far line needs a stray wire.
-        return f.other - f.bit == 1 ? 2.0 : 0.2;
+        return 2.0; // neighbouring pins and tracks, a blob of solder between them
     case FaultKind::PortDead:
         return 2.0; // the wrong address, or a port switched off in the BIOS
     case FaultKind::CableOpen:
@@ -185,12 +183,7 @@ Hypotheses::Hypotheses(double supply) : supply_(supply), points_(board::meter_po
                 m.volts = v;
                 faults_.push_back(m);
                 family_.push_back(static_cast<int>(families_.size()));
-                // A supply that is missing is as likely as all its low values together.
-                const bool supply_kind =
-                    f.kind == FaultKind::Supply5 || f.kind == FaultKind::Supply12;
-                const double share =
-                    supply_kind ? (v == 0 ? 0.5 : 0.5 / (values.size() - 1)) : 1.0 / values.size();
-                prior_.push_back(fam.weight * share);
+                prior_.push_back(fam.weight);
             }
             fam.count = static_cast<int>(values.size());
         } else {
@@ -206,6 +199,8 @@ Hypotheses::Hypotheses(double supply) : supply_(supply), points_(board::meter_po
     const double all = total + prior_[0];
     for (double& p : prior_)
         p /= all;
+    for (Family& fam : families_)
+        fam.weight /= all;
 
     for (int s = kFirstStep; s <= kLastStep; ++s)
         for (const auto* list : {&step_points(s), &other_points(s)})
@@ -231,25 +226,42 @@ Hypotheses::Hypotheses(double supply) : supply_(supply), points_(board::meter_po
         }
     }
 
-    // Families no reading a technician may take tells apart: one group. A valued family is
-    // compared at its catalogue value.
-    std::map<std::vector<std::uint16_t>, int> signatures;
-    for (Family& fam : families_) {
+    // A group: the families no reading a technician may take tells apart (a valued family
+    // compared at its catalogue value), and those that name the same part, whatever its mode.
+    const std::size_t n = families_.size();
+    std::vector<std::size_t> root(n);
+    for (std::size_t f = 0; f < n; ++f)
+        root[f] = f;
+    auto find = [&root](std::size_t f) {
+        while (root[f] != f)
+            f = root[f] = root[root[f]];
+        return f;
+    };
+    std::map<std::vector<std::uint16_t>, std::size_t> signatures;
+    std::map<std::string, std::size_t> by_part;
+    for (std::size_t f = 0; f < n; ++f) {
+        const Family& fam = families_[f];
         int rep = fam.first;
         for (int k = 0; k < fam.count; ++k)
-            if (std::fabs(faults_[fam.first + k].volts - fam.fault.volts) < 1e-9)
+            if (std::fabs(faults_[static_cast<std::size_t>(fam.first + k)].volts -
+                          fam.fault.volts) < 1e-9)
                 rep = fam.first + k;
         std::vector<std::uint16_t> sig;
         for (const Point* p : candidates_)
             sig.push_back(outcome(rep, p->step, board::meter_index(p->id())));
-        const auto [it, fresh] = signatures.try_emplace(sig, groups_);
+        for (std::size_t other : {signatures.try_emplace(sig, f).first->second,
+                                  by_part.try_emplace(fam.fault.part(), f).first->second})
+            root[find(f)] = find(other);
+    }
+    std::map<std::size_t, int> numbered;
+    for (std::size_t f = 0; f < n; ++f) {
+        const auto [it, fresh] = numbered.try_emplace(find(f), groups_);
         if (fresh) {
             ++groups_;
             group_members_.emplace_back();
         }
-        fam.group = it->second;
-        group_members_[static_cast<std::size_t>(fam.group)].push_back(
-            static_cast<int>(&fam - families_.data()));
+        families_[f].group = it->second;
+        group_members_[static_cast<std::size_t>(it->second)].push_back(static_cast<int>(f));
     }
     for (auto& g : group_members_)
         std::stable_sort(g.begin(), g.end(), [this](int a, int b) {
@@ -310,22 +322,40 @@ std::vector<Evidence> evidence_of(const Session& session) {
     return out;
 }
 
-std::vector<double> posterior(const Hypotheses& h, const std::vector<Evidence>& evidence) {
-    std::vector<double> logp(static_cast<std::size_t>(h.members()));
-    double top = -1e300;
+Scores posterior(const Hypotheses& h, const std::vector<Evidence>& evidence) {
+    const auto members = static_cast<std::size_t>(h.members());
+    Scores out{std::vector<double>(members), std::vector<double>(members)};
     for (int m = 0; m < h.members(); ++m) {
-        double l = std::log(h.prior(m));
+        double l = 0;
         for (const Evidence& e : evidence)
             l += std::log(h.agreement(m, e));
-        logp[static_cast<std::size_t>(m)] = l;
-        top = std::max(top, l);
+        out.loglik[static_cast<std::size_t>(m)] = l;
     }
-    double sum = 0;
-    for (double& l : logp)
-        sum += (l = std::exp(l - top));
-    for (double& l : logp)
-        l /= sum;
-    return logp;
+    // A family's weight times its best fit; among its values, by fit.
+    std::vector<double> best(h.families().size(), -1e300);
+    for (int m = 1; m < h.members(); ++m) {
+        double& b = best[static_cast<std::size_t>(h.family_of(m))];
+        b = std::max(b, out.loglik[static_cast<std::size_t>(m)]);
+    }
+    double top = out.loglik[0] + std::log(h.prior(0));
+    for (std::size_t f = 0; f < best.size(); ++f)
+        top = std::max(top, best[f] + std::log(h.families()[f].weight));
+    std::vector<double> family(best.size()), share(best.size(), 0.0);
+    for (std::size_t f = 0; f < best.size(); ++f)
+        family[f] = std::exp(best[f] + std::log(h.families()[f].weight) - top);
+    for (int m = 1; m < h.members(); ++m) {
+        const auto f = static_cast<std::size_t>(h.family_of(m));
+        share[f] += std::exp(out.loglik[static_cast<std::size_t>(m)] - best[f]);
+    }
+    double sum = out.mass[0] = std::exp(out.loglik[0] + std::log(h.prior(0)) - top);
+    for (int m = 1; m < h.members(); ++m) {
+        const auto f = static_cast<std::size_t>(h.family_of(m));
+        sum += out.mass[static_cast<std::size_t>(m)] =
+            family[f] * std::exp(out.loglik[static_cast<std::size_t>(m)] - best[f]) / share[f];
+    }
+    for (double& p : out.mass)
+        p /= sum;
+    return out;
 }
 
 } // namespace qor::diagnosis

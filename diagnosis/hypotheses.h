@@ -30,7 +30,7 @@ struct Evidence {
 
 // A misread: a reading no hypothesis in question would give still leaves it this likely, so
 // that one slip does not sink the right answer.
-constexpr double kMisread = 0.01;
+constexpr double kMisread = 1e-4;
 
 // How well a predicted meter explains a reading, from kMisread to 1: 1 in the same band; for
 // two readings between the bands, less the further apart they lie.
@@ -41,9 +41,11 @@ public:
     // A part and mode; a valued one has a member per value.
     struct Family {
         board::Fault fault; // at its catalogue value
-        double weight;      // prior, relative
+        double weight;      // prior
         int first, count;   // its members
-        int group;          // the families no reading at any step tells apart share one
+        // Shared by the families no reading at any step tells apart and by those that name the
+        // same part: what the guide has to tell apart to name the part.
+        int group;
     };
 
     // The hypotheses for a session's supply, made once per supply and kept.
@@ -54,6 +56,7 @@ public:
     int members() const { return static_cast<int>(faults_.size()); }
     const board::Fault& fault(int member) const { return faults_[member]; }
     int family_of(int member) const { return family_[member]; } // -1 for no fault
+    // A member's prior: its family's, whatever its value (the value is fitted).
     double prior(int member) const { return prior_[member]; }
     const std::vector<Family>& families() const { return families_; }
     int groups() const { return groups_; }
@@ -113,7 +116,12 @@ std::vector<Evidence> evidence_of(const Session& session);
 // A reading below zero: the probes the wrong way round.
 bool reversed(const Value& value);
 
-// The posterior of every member given the evidence, summing to 1.
-std::vector<double> posterior(const Hypotheses& h, const std::vector<Evidence>& evidence);
+// Every member given the evidence. A valued family is as likely as its best-fitting value
+// (the value fitted, not integrated over), shared among its values by how well each fits.
+struct Scores {
+    std::vector<double> mass;   // the posterior, summing to 1
+    std::vector<double> loglik; // log of how well the member explains the readings
+};
+Scores posterior(const Hypotheses& h, const std::vector<Evidence>& evidence);
 
 } // namespace qor::diagnosis

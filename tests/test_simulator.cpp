@@ -106,6 +106,10 @@ void TestSimulator::readings_data() {
     row("3,3 V port: the motors turn", "port@3.3", 15, "M:X+", "ok");
     row("weak joint between the bands", "track:TM5.1:1@1.9", 1, "TM5.1:1", "1.85..1.95");
     row("weak joint: the latch still takes 1", "track:TM5.1:1@1.9", 10, "TM5.1:14", "2.4..5");
+    row("weak joint floats at 0", "track:TM5.1:1@1.9", 2, "TM5.1:1", "1.4..1.6");
+    row("weak joint: a 0 is taken as 1", "track:TM5.1:1@1.9", 14, "TM5.1:14", "2.4..5");
+    row("weak joint below the threshold: a 1 is lost", "track:TM5.1:1@1.2", 10, "TM5.1:14",
+        "0..0.5");
     row("weak joint on a 3,3 V port", "port@3.3,track:TM5.2:5@1.9", 3, "TM5.2:5", "1.85..1.95");
     row("weak connector joint: the track reads it", "LPT:4@1.9", 3, "TM5.2:5", "1.85..1.95");
     row("weak connector joint: the pin has the signal", "LPT:4@1.9", 3, "LPT:4", "4.5..5.5");
@@ -251,8 +255,9 @@ void TestSimulator::every_listed_fault_reads_back() {
         QVERIFY2(!seen.contains(name), qPrintable(name));
         seen.insert(name);
     }
-    // Every data-line pair, lower line first.
-    QVERIFY(seen.contains("bridge:D0-D7@short"));
+    // Bridges between neighbouring lines, lower line first.
+    QVERIFY(seen.contains("bridge:D6-D7@short"));
+    QVERIFY(!seen.contains("bridge:D0-D2@short"));
     QVERIFY(seen.contains("track:TM5.3:3@open"));
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+
+// What to measure next: the reading expected to split the hypotheses still standing best, or
+// the fault once one (or a group no reading can split) holds 0,9, or "all as expected" once
+// every point the sixteen steps ask for was read as expected.
+
+#include "board/faults.h"
+#include "diagnosis/points.h"
+#include "diagnosis/session.h"
+
+#include <string>
+#include <vector>
+
+namespace qor::diagnosis {
+
+// A group no reading can split holding at least this much is found.
+constexpr double kFound = 0.9;
+
+struct Proposal {
+    enum class Kind { Next, Found, AllExpected };
+    Kind kind = Kind::Next;
+    const Point* point = nullptr;   // Next: where to measure, and at which step
+    std::vector<std::string> parts; // Found: the group's parts, most likely first
+    std::string expected;           // Next: what a good board reads there
+    std::string why;                // why this point, or what was found
+    int remaining = 0;              // hypotheses (groups of parts, and "no fault") still standing
+    std::string best;               // the most likely of them
+    double best_probability = 0;
+
+    // "next: step 3 LPT:4", "found: VT7, R:VT7" or "all as expected".
+    std::string first_line() const;
+    // The first line, then the expected reading, why, and the hypotheses left: --next's text.
+    std::vector<std::string> lines() const;
+};
+
+// current_step: the step the technician is at (the cheaper readings are there); -1: the step
+// of the session's last reading, 0 for an empty session.
+Proposal propose(const Session& session, int current_step = -1);
+
+// The guide followed from an empty session on a simulated board with these faults, the
+// simulator answering each proposal as a technician would (the step's bytes written when the
+// step changes), until found or all as expected, or `limit` readings.
+struct GuidedRun {
+    Proposal last;
+    int readings = 0;
+};
+GuidedRun follow_guide(const std::vector<board::Fault>& faults,
+                       double supply = board::kDefaultSupply, int limit = 200);
+
+} // namespace qor::diagnosis
