@@ -47,6 +47,8 @@ std::vector<Fault> build() {
     std::vector<Fault> out;
     auto add = [&out](Fault f) { out.push_back(f); };
     add({FaultKind::PortDead});
+    for (int bit = 0; bit < 8; ++bit)
+        add({.kind = FaultKind::PortBitDead, .bit = bit, .pin = pin_of_bit(bit)});
     add({FaultKind::Port33});
     for (int bit = 0; bit < 8; ++bit)
         add({.kind = FaultKind::CableOpen, .bit = bit, .pin = pin_of_bit(bit)});
@@ -132,6 +134,7 @@ std::string Fault::part() const {
     const std::string k = num(axis_index(axis) + 1);
     switch (kind) {
     case FaultKind::PortDead:
+    case FaultKind::PortBitDead:
     case FaultKind::Port33:
         return "port";
     case FaultKind::CableOpen:
@@ -182,6 +185,8 @@ std::string Fault::mode() const {
     switch (kind) {
     case FaultKind::PortDead:
         return "dead";
+    case FaultKind::PortBitDead:
+        return "D" + num(bit);
     case FaultKind::Port33:
         return "3.3";
     case FaultKind::CableOpen:
@@ -236,6 +241,8 @@ std::string Fault::what(double supply) const {
     case FaultKind::PortDead:
         return "порт ПК ничего не выдает: на всех линиях 0 В (не тот порт, порт выключен или "
                "неисправен)";
+    case FaultKind::PortBitDead:
+        return "порт ПК не выдает bit " + num(bit) + ": на контакте " + p + " всегда 0 В";
     case FaultKind::Port33:
         return "порт выдает 3,3 В вместо 5 В: ТМ5 читают это как 1 — не неисправность";
     case FaultKind::CableOpen:

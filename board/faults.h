@@ -16,6 +16,7 @@ constexpr double kDefaultSupply = 12.0; // the drivers' supply, volts
 
 enum class FaultKind {
     PortDead,            // port: every data line at 0 V
+    PortBitDead,         // port: data line `bit` at 0 V
     Port33,              // port: a 3,3 V port, no fault
     CableOpen,           // cable:Dn: the wire broken, the board's side of the line floats
     JointOpen,           // LPT:p: the connector pin's joint open, the track floats

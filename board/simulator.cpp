@@ -69,6 +69,9 @@ Simulator::Condition compile(const std::vector<Fault>& faults, double supply) {
         case FaultKind::PortDead:
             c.port_dead = true;
             break;
+        case FaultKind::PortBitDead:
+            c.dead_bits |= 1 << f.bit;
+            break;
         case FaultKind::Port33:
             c.port_high = kPort33High;
             break;
@@ -218,7 +221,7 @@ void Simulator::settle() {
     std::array<double, 8> pin{};
     std::array<bool, 8> driven{};
     for (int b = 0; b < 8; ++b) {
-        const bool one = !c.port_dead && (byte_ >> b & 1);
+        const bool one = !c.port_dead && !(c.dead_bits >> b & 1) && (byte_ >> b & 1);
         pin[b] = one ? c.port_high : kPortLow;
         driven[b] = !c.cable_open[b];
     }

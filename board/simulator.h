@@ -100,6 +100,7 @@ public:
     // The faults compiled into what each part of the board does.
     struct Condition {
         bool port_dead = false;
+        int dead_bits = 0; // port outputs that give no 1
         double port_high = sim::kPortHigh;
         double v5 = sim::kFiveVolts;
         double v12 = 12.0;

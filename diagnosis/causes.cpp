@@ -1,5 +1,7 @@
 #include "diagnosis/causes.h"
 
+#include "board/plural.h"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -32,7 +34,8 @@ struct Trial {
     int member = -1;
     std::vector<float> predicted;
     double log_likelihood = 0;
-    int newly = 0; // wrong readings explained that nothing chosen before explained
+    int newly = 0;  // wrong readings explained that nothing chosen before explained
+    int broken = 0; // readings explained before that it no longer explains
 };
 
 class Explainer {
@@ -95,6 +98,20 @@ private:
         return n;
     }
 
+    int broken(const std::vector<float>& predicted) const {
+        int n = 0;
+        for (std::size_t i = 0; i < ev_.size(); ++i)
+            n += (!wrong(ev_[i]) || covered_[i]) && !explained(predicted, i);
+        return n;
+    }
+
+    // A cause has to explain more readings than it speaks against.
+    bool worth(Trial& t) const {
+        t.newly = newly_explained(t.predicted);
+        t.broken = broken(t.predicted);
+        return t.newly > t.broken;
+    }
+
     std::vector<float> single(int member) const {
         std::vector<float> p;
         for (const Evidence& e : ev_)
@@ -106,9 +123,8 @@ private:
     std::vector<Trial> singles(const Scores& scores) const {
         std::vector<Trial> out;
         for (int m = 1; m < h_.members(); ++m) {
-            Trial t{m, single(m), scores.loglik[static_cast<std::size_t>(m)], 0};
-            t.newly = newly_explained(t.predicted);
-            if (t.newly > 0)
+            Trial t{m, single(m), scores.loglik[static_cast<std::size_t>(m)]};
+            if (worth(t))
                 out.push_back(std::move(t));
         }
         return out;
@@ -131,9 +147,8 @@ private:
                 continue;
             std::vector<Fault> faults = chosen_;
             faults.push_back(h_.fault(m));
-            Trial t{m, predict(faults, h_.supply(), ev_), 0, 0};
-            t.newly = newly_explained(t.predicted);
-            if (t.newly == 0)
+            Trial t{m, predict(faults, h_.supply(), ev_), 0};
+            if (!worth(t))
                 continue;
             t.log_likelihood = log_likelihood(t.predicted);
             out.push_back(std::move(t));
@@ -142,11 +157,19 @@ private:
     }
 
     double score(const Trial& t) const { return std::log(h_.prior(t.member)) + t.log_likelihood; }
+    // The better explanation: the likelier, and of two as likely the one that predicts fewer
+    // readings off a good board's, the simpler.
+    bool better(const Trial& a, const Trial& b) const {
+        const double d = score(a) - score(b);
+        if (std::fabs(d) > 1e-9)
+            return d > 0;
+        return h_.footprint(a.member) < h_.footprint(b.member);
+    }
 
     Cause cause_of(const std::vector<Trial>& trials) {
         const Trial* best = &trials.front();
         for (const Trial& t : trials)
-            if (score(t) > score(*best))
+            if (better(t, *best))
                 best = &t;
         // The families the readings do not tell from the best, each at its best value.
         std::vector<const Trial*> tied;
@@ -154,12 +177,12 @@ private:
             if (t.log_likelihood < best->log_likelihood + std::log(kTied))
                 continue;
             const Trial*& same = tied_family(tied, t.member);
-            if (!same || score(t) > score(*same))
+            if (!same || better(t, *same))
                 same = &t;
         }
         tied.erase(std::remove(tied.begin(), tied.end(), nullptr), tied.end());
         std::stable_sort(tied.begin(), tied.end(),
-                         [this](const Trial* a, const Trial* b) { return score(*a) > score(*b); });
+                         [this](const Trial* a, const Trial* b) { return better(*a, *b); });
         Cause c;
         c.fault = h_.fault(best->member);
         std::vector<std::string> whats;
@@ -171,7 +194,7 @@ private:
             if (whats.size() < 2)
                 whats.push_back(f.what(h_.supply()));
         }
-        c.what = joined(whats, " или ");
+        c.what = joined(whats, "; или ");
         for (std::size_t i = 0; i < ev_.size(); ++i)
             if (wrong(ev_[i]) && !covered_[i] && explained(best->predicted, i)) {
                 covered_[i] = true;
@@ -219,13 +242,7 @@ private:
 } // namespace
 
 std::string readings_count(int n) {
-    const int last = n % 10, tens = n % 100;
-    const char* word = "показаний";
-    if (last == 1 && tens != 11)
-        word = "показание";
-    else if (last >= 2 && last <= 4 && (tens < 12 || tens > 14))
-        word = "показания";
-    return std::to_string(n) + " " + word;
+    return board::count(n, "показание", "показания", "показаний");
 }
 
 std::string Cause::why() const {

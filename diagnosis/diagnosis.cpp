@@ -245,10 +245,21 @@ private:
                     return;
             out.push_back(std::move(s));
         };
+        // What the session itself says (the board was simulated, no port at the address)
+        // comes before any part.
+        for (const Suspect& s : path)
+            if (s.part == "simulated" || s.part == "address")
+                add(s);
+        // A cause's part with the reason its path gives for this reading, where it gives one.
         for (const Cause& c : causes)
             if (c.accounts_for(p.step, p.id()))
-                for (const std::string& part : c.parts)
-                    add({part, c.what});
+                for (const std::string& part : c.parts) {
+                    Suspect s{part, c.what};
+                    for (const Suspect& on_path : path)
+                        if (on_path.part == part)
+                            s.reason = on_path.reason;
+                    add(std::move(s));
+                }
         for (const Suspect& s : path)
             add(s);
         return out;

@@ -4,6 +4,7 @@
 #include "diagnosis/hypotheses.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <set>
 
@@ -141,8 +142,12 @@ private:
                 fams.end());
         }
         std::stable_sort(fams.begin(), fams.end(), [this](int a, int b) {
-            return family_mass_[static_cast<std::size_t>(a)] >
-                   family_mass_[static_cast<std::size_t>(b)];
+            const double ma = family_mass_[static_cast<std::size_t>(a)],
+                         mb = family_mass_[static_cast<std::size_t>(b)];
+            if (std::fabs(ma - mb) > 1e-12 * std::max(ma, mb))
+                return ma > mb;
+            return h_.footprint(h_.families()[static_cast<std::size_t>(a)].first) <
+                   h_.footprint(h_.families()[static_cast<std::size_t>(b)].first);
         });
         std::vector<std::string> out;
         for (int f : fams) {
@@ -390,13 +395,17 @@ Proposal propose(const Session& session, int current_step) {
 
 GuidedRun follow_guide(const std::vector<board::Fault>& faults, double supply, int limit) {
     board::Simulator sim(faults, supply);
-    Session session;
+    GuidedRun run;
+    Session& session = run.session;
     session.supply_volts = supply;
     int at = kFirstStep;
     sim.enter(at);
-    GuidedRun run;
     for (;;) {
+        const auto start = std::chrono::steady_clock::now();
         run.last = propose(session, at);
+        run.decision_ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
         if (run.last.kind != Proposal::Kind::Next || run.readings >= limit)
             return run;
         const Point& p = *run.last.point;

@@ -42,7 +42,9 @@ Proposal propose(const Session& session, int current_step = -1);
 // step changes), until found or all as expected, or `limit` readings.
 struct GuidedRun {
     Proposal last;
+    Session session; // the readings taken
     int readings = 0;
+    std::vector<double> decision_ms; // how long each proposal took
 };
 GuidedRun follow_guide(const std::vector<board::Fault>& faults,
                        double supply = board::kDefaultSupply, int limit = 200);

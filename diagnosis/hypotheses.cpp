@@ -32,6 +32,8 @@ double weight(const Fault& f) {
         return 2.0; // neighbouring pins and tracks, a blob of solder between them
     case FaultKind::PortDead:
         return 2.0; // the wrong address, or a port switched off in the BIOS
+    case FaultKind::PortBitDead:
+        return 0.3; // one output of the port gone
     case FaultKind::CableOpen:
         return 1.0; // a home-made cable, a wire off at its plug
     case FaultKind::GroundMissing:
@@ -225,6 +227,14 @@ Hypotheses::Hypotheses(double supply) : supply_(supply), points_(board::meter_po
             }
         }
     }
+
+    footprint_.assign(faults_.size(), 0);
+    for (int m = 0; m < members(); ++m)
+        for (const Point* p : candidates_) {
+            const int at = board::meter_index(p->id());
+            footprint_[static_cast<std::size_t>(m)] +=
+                outcome(m, p->step, at) != outcome(0, p->step, at);
+        }
 
     // A group: the families no reading a technician may take tells apart (a valued family
     // compared at its catalogue value), and those that name the same part, whatever its mode.

@@ -72,6 +72,8 @@ public:
     std::uint16_t outcome(int member, int step, int point) const {
         return outcomes_[index(member, step, point)];
     }
+    // At how many of the points a technician may read a member differs from a good board.
+    int footprint(int member) const { return footprint_[static_cast<std::size_t>(member)]; }
     // The readings a technician may take at a step: its own points and those it decides.
     const std::vector<const Point*>& candidates() const { return candidates_; }
 
@@ -103,6 +105,7 @@ private:
     std::vector<std::vector<int>> group_members_;
     std::vector<float> table_;
     std::vector<std::uint16_t> outcomes_;
+    std::vector<int> footprint_;
     std::vector<const Point*> candidates_;
 };
 

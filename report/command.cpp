@@ -1,5 +1,6 @@
 #include "report/command.h"
 
+#include "diagnosis/guide.h"
 #include "report/report.h"
 #include "session/bench_session.h"
 #include "session/session_file.h"
@@ -26,6 +27,19 @@ int report_command(int& argc, char** argv, const QString& session_path, const QS
             std::printf("%s\n", qUtf8Printable(line));
         std::printf("%s\n", qUtf8Printable(summary_line(d)));
         return d.expected == d.total() ? 0 : 1;
+    } catch (const session::SessionError& e) {
+        std::fprintf(stderr, "test-qor-cnc: %s\n", e.what());
+        return 2;
+    }
+}
+
+int next_command(const QString& session_path) {
+    try {
+        session::BenchSession bench;
+        bench.open(session_path.toStdString());
+        for (const std::string& line : diagnosis::propose(bench.session()).lines())
+            std::printf("%s\n", line.c_str());
+        return 0;
     } catch (const session::SessionError& e) {
         std::fprintf(stderr, "test-qor-cnc: %s\n", e.what());
         return 2;

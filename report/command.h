@@ -11,4 +11,10 @@ namespace qor::report {
 // report cannot be written.
 int report_command(int& argc, char** argv, const QString& session_path, const QString& out_path);
 
+// test-qor-cnc --next SESSION.json, without a display: prints what to measure next (its first
+// line "next: step S POINT", "found: PARTS" or "all as expected"), then the reading a good
+// board gives there, why, and the hypotheses left. Returns 0, or 2 when the session cannot be
+// read.
+int next_command(const QString& session_path);
+
 } // namespace qor::report

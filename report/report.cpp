@@ -116,6 +116,11 @@ const char* const kStyle = "body { font-family: 'DejaVu Sans', sans-serif; }"
 QString front_html(const Session& s, const Diagnosis& d, const QDateTime& made) {
     QString h;
     h += QStringLiteral("<h2>Отчёт о проверке контроллера QOR-cnc</h2>");
+    // A training board's report can never pass for a real board's.
+    if (!s.fault.empty())
+        h += QStringLiteral("<p class=\"finding\">Учебная плата: имитация с неисправностью "
+                            "<b>%1</b>, это не отчёт о настоящей плате.</p>")
+                 .arg(q(s.fault));
     h += QStringLiteral("<h3>Что неисправно</h3>");
     const std::vector<Conclusion> found = conclusions(d);
     if (found.empty()) {
@@ -134,6 +139,8 @@ QString front_html(const Session& s, const Diagnosis& d, const QDateTime& made) 
         }
         h += QStringLiteral("</ol>");
     }
+    for (const std::string& n : d.notes)
+        h += QStringLiteral("<p class=\"why\">%1</p>").arg(q(n));
     if (d.nothing_right)
         h += QStringLiteral("<p>Не так все показания на всех шагах: сначала питание платы и "
                             "кабель.</p>");
@@ -158,6 +165,8 @@ QString front_html(const Session& s, const Diagnosis& d, const QDateTime& made) 
             (s.program.empty() ? QString()
                                : QStringLiteral(" (сеанс записала версия %1)").arg(q(s.program))));
     row(QStringLiteral("Порт"), port_text(s));
+    if (!s.fault.empty())
+        row(QStringLiteral("Учебная неисправность"), q(s.fault));
     row(QStringLiteral("Питание транзисторов"),
         QString::fromStdString(diagnosis::volts(s.supply_volts)) + QStringLiteral(" В"));
     h += QStringLiteral("</table>");
@@ -236,27 +245,9 @@ QString heading_of(const Diagnosis& d) {
 } // namespace
 
 std::vector<Conclusion> conclusions(const Diagnosis& d) {
-    std::map<std::string, Conclusion> by_part;
-    std::vector<std::string> order;
-    for (const Finding& f : d.findings) {
-        if (!not_expected(f.verdict) || f.suspects.empty())
-            continue;
-        const diagnosis::Suspect& first = f.suspects.front();
-        auto [it, fresh] =
-            by_part.try_emplace(first.part, Conclusion{{first.part}, first.reason, 0});
-        if (fresh)
-            order.push_back(first.part);
-        ++it->second.readings;
-    }
     std::vector<Conclusion> out;
-    for (const std::string& part : order) {
-        Conclusion c = by_part[part];
-        c.why += ": объясняет " + board::count(c.readings, "показание", "показания", "показаний");
-        out.push_back(std::move(c));
-    }
-    std::stable_sort(out.begin(), out.end(), [](const Conclusion& a, const Conclusion& b) {
-        return a.readings > b.readings;
-    });
+    for (const diagnosis::Cause& c : d.causes)
+        out.push_back({c.parts, c.why(), c.explains});
     return out;
 }
 
@@ -429,6 +420,8 @@ QStringList finding_lines(const Diagnosis& d) {
         out << QStringLiteral("finding: %1 — %2")
                    .arg(parts.join(QStringLiteral(", ")), QString::fromStdString(c.why));
     }
+    for (const std::string& n : d.notes)
+        out << QStringLiteral("note: ") + QString::fromStdString(n);
     return out;
 }
 

@@ -19,8 +19,7 @@
 namespace qor::report {
 
 // One thing the readings say is wrong: the parts no reading could tell apart, why, and how
-// many readings show it. Until the fault finder reasons over the whole board, the first
-// suspect of each reading not as expected, the one most readings name first on top.
+// many readings show it; the fault finder's causes, most likely first.
 struct Conclusion {
     std::vector<std::string> parts;
     std::string why;
@@ -45,6 +44,7 @@ QByteArray report_html_file(const diagnosis::Session& session, const QDateTime& 
 
 // The lines --report prints, words and values in English for scripts:
 //   finding: cable:D2 — провод линии D2 в кабеле: объясняет 4 показания
+//   note: port — порт выдает 3,3 В (3,20 В на линиях): ТМ5 читают это как 1, ...
 //   step 3 LPT:4: 0.02 V (expected 2.4...5.5 V): suspects port, cable:D2, LPT:4
 //   3 of 5 readings as expected
 QStringList finding_lines(const diagnosis::Diagnosis& diagnosis);

@@ -27,17 +27,18 @@ printf '{"format": "test-qor-cnc-session/1", "readings": [{"step": 3, "point": "
 
 out=$(run --report "$dir/wrong.json" -o "$dir/r.pdf" 2>"$dir/err"); code=$?
 [ $code = 1 ] || fail "a wrong reading ends with 1, not $code: $(cat "$dir/err")"
-expected='finding: port — порт ПК не выдает bit 2 на контакт 4: объясняет 1 показание
-finding: R:VT6 — резистор базы VT6 или его пайка: выход ТМ5 в порядке, а транзистор не открылся: объясняет 1 показание
+expected='finding: VT6, R:VT6 — VT6 не открывается: цоколевка (эмиттер, коллектор, база), пайка или сам транзистор; или обрыв резистора базы VT6 или его пайки: транзистор не открывается: объясняет 1 показание
+note: step 3 LPT:4: 0,02 В — ни одна неисправность этого не объясняет: измерьте снова
 step 3 LPT:4: 0.02 V (expected 2.4...5.5 V): suspects port, cable:D2, LPT:4
-step 11 VT6:EC: 11.90 V (expected < 1 V): suspects R:VT6, VT6
+step 11 VT6:EC: 11.90 V (expected < 1 V): suspects VT6, R:VT6
 3 of 5 readings as expected'
 [ "$out" = "$expected" ] || fail "printed:
 $out"
 text=$(pdftotext -layout "$dir/r.pdf" -) || fail "pdftotext cannot read the PDF"
 printf '%s\n' "$text" | head -n 3 | grep -q 'Что неисправно' || fail "the PDF does not begin with the findings"
 for row in 'Отчёт о проверке контроллера QOR-cnc' \
-           '1\. port — порт ПК не выдает bit 2 на контакт 4: объясняет 1 показание' \
+           '1\. VT6, R:VT6 — VT6 не открывается' \
+           'ни одна неисправность этого не объясняет' \
            'LPT:4 +LPT, контакт 4 \(bit 2\) +2,4…5,5 В +0,02 В +✗ не так' \
            'VT6:EC +VT6 \(ось У\).*< *1 *В +11,90 В +✗ не так' \
            'TM5.2:13 .*2,4…5,5 В +4,20 В +✓ как ожидалось' \
@@ -55,6 +56,23 @@ run --report "$dir/wrong.json" -o "$dir/r.html" >/dev/null 2>&1; code=$?
 for row in '<td>LPT:4</td><td>LPT, контакт 4 \(bit 2\)</td><td>2,4…5,5 В</td><td>0,02 В</td><td><span [^>]*>✗</span> не так</td>' \
            '<b>cable:D2</b> — провод линии D2' 'data:image/png;base64,' ; do
   grep -Eq "$row" "$dir/r.html" || fail "the HTML has no /$row/"
+done
+
+# A session on the simulated board with a training fault: the report says so.
+cat > "$dir/training.json" <<'JSON'
+{"format": "test-qor-cnc-session/2", "supply_volts": 12, "simulated": true, "fault": "+12V@9",
+ "readings": [{"step": 0, "point": "+12V", "value": 9.0},
+              {"step": 9, "point": "KT972:EC", "value": 8.85},
+              {"step": 14, "point": "VT1:EC", "value": 8.85}]}
+JSON
+out=$(run --report "$dir/training.json" -o "$dir/t.html" 2>"$dir/err"); code=$?
+[ $code = 1 ] || fail "training: exit $code: $(cat "$dir/err")"
+[ "$(printf '%s\n' "$out" | head -n 1)" = "finding: +12V — питание 9,0 В вместо 12 В: объясняет 3 показания" ] ||
+  fail "training printed:
+$out"
+for row in 'имитация с неисправностью <b>\+12V@9</b>' '<td>Учебная неисправность</td><td>\+12V@9</td>' \
+           '<b>\+12V</b> — питание 9,0 В вместо 12 В: объясняет 3 показания'; do
+  grep -Eq "$row" "$dir/t.html" || fail "the training report has no /$row/"
 done
 
 out=$(run --report "$dir/right.json" -o "$dir/ok.pdf" 2>/dev/null); code=$?

@@ -120,6 +120,7 @@ private slots:
     void by_hand();
     void reversed_probes();
     void one_misread();
+    void unexplained();
     void readings_count();
 };
 
@@ -276,11 +277,13 @@ void TestCauses::by_hand_data() {
         << "track:TM5.1:2 | VT11, R:VT11"
         << "" << 12 << "VT11:EC"
         << "VT11, R:VT11";
+    // The cold joint reads 1,9 В at 1 and floats at 0, so the latch keeps bit 2 at 1.
     QTest::newRow("a 3,3 V port with a cold joint at 1,9 В")
         << "1 LPT:2 3.25; 1 TM5.*:1 3.25; 2 LPT:3 3.25; 2 TM5.*:2 3.25; 3 LPT:4 3.25; "
            "3 TM5.*:5 3.25; 4 LPT:5 3.25; 4 TM5.*:6 3.25; 5 LPT:6 3.25; 5 TM5.1:3 3.25; "
            "5 TM5.1:12 3.25; 6 LPT:7 3.25; 6 TM5.2:3 3.25; 6 TM5.2:12 3.25; 7 LPT:8 3.25; "
-           "7 TM5.3:3 3.25; 7 TM5.3:12 3.25; 8 LPT:9 3.25; 8 KT972:B 3.25; 3 TM5.2:5 1.9"
+           "7 TM5.3:3 3.25; 7 TM5.3:12 3.25; 8 LPT:9 3.25; 8 KT972:B 3.25; 3 TM5.2:5 1.9; "
+           "14 TM5.2:9 3.9; 14 VT7:EC 0.15; 15 M:Y+ bad; 15 M:Y- bad"
         << "track:TM5.2:5"
         << "1,9 В вместо 1" << 3 << "TM5.2:5"
         << "track:TM5.2:5";
@@ -320,8 +323,22 @@ void TestCauses::reversed_probes() {
     QCOMPARE(d.notes.size(), std::size_t(1));
     QVERIFY(QString::fromStdString(d.notes.front()).contains("щупы перепутаны?"));
     // With a real fault beside it, the fault is found as if the reading were not there.
-    const Diagnosis both = diagnose(typed("10 TM5.1:14 -3.5; 12 VT7:EC 11.9"));
+    const Diagnosis both =
+        diagnose(typed("10 TM5.1:14 -3.5; 12 VT7:EC 11.9; 15 M:Y+ bad; 15 M:Y- bad"));
     QCOMPARE(causes_text(both), QString("VT7, R:VT7"));
+}
+
+// A reading that no fault explains without speaking against more readings is left to be
+// measured again, its suspects those along its path.
+void TestCauses::unexplained() {
+    // A latch input at 0 V while its line at the connector is 1: no fault of the model reads
+    // so (an open track floats at 1,5 В); a dead port would have the connector at 0 too.
+    const Diagnosis d = diagnose(typed("1 TM5.2:1 0.05"));
+    QVERIFY(d.causes.empty());
+    QCOMPARE(d.notes.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(d.notes.front()).startsWith("step 1 TM5.2:1: 0,05 В — "));
+    QCOMPARE(QString::fromStdString(d.find(1, "TM5.2:1")->suspects.front().part),
+             QString("track:TM5.2:1"));
 }
 
 // One slip in a whole walk does not sink the right answer.

@@ -1,5 +1,11 @@
 // The program itself, started as a process with no display at all.
 
+#include "board/simulator.h"
+#include "diagnosis/points.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,6 +25,30 @@ QProcessEnvironment no_display_env() {
     return env;
 }
 
+// A session file with every point the steps ask for, read off the simulated board with these
+// faults, as far as `steps` goes.
+QByteArray walked_session(const QString& faults, int steps) {
+    std::vector<qor::board::Fault> list;
+    for (const QString& f : faults.split(',', Qt::SkipEmptyParts))
+        list.push_back(qor::board::parse_fault(f.toStdString()));
+    qor::board::Simulator sim(list);
+    QJsonArray readings;
+    for (int step = qor::kFirstStep; step <= steps; ++step) {
+        sim.enter(step);
+        for (const qor::diagnosis::Point& p : qor::diagnosis::step_points(step)) {
+            const qor::board::Meter m = sim.read(p.id());
+            QJsonObject o{{"step", step}, {"point", QString::fromStdString(p.id())}};
+            if (m.kind == qor::board::Meter::Kind::Volts)
+                o.insert("value", m.volts);
+            else
+                o.insert("value", m.kind == qor::board::Meter::Kind::Ok ? "ok" : "bad");
+            readings.append(o);
+        }
+    }
+    return QJsonDocument(QJsonObject{{"format", "test-qor-cnc-session/1"}, {"readings", readings}})
+        .toJson();
+}
+
 } // namespace
 
 class TestProgram : public QObject {
@@ -27,6 +57,8 @@ private slots:
     void without_display_data();
     void without_display();
     void qt_options_open_the_window();
+    void next_data();
+    void next();
 };
 
 void TestProgram::without_display_data() {
@@ -53,8 +85,8 @@ void TestProgram::without_display_data() {
            "(--fault list names them)\nTry 'test-qor-cnc --help'.\n";
     QTest::newRow("--fault with --report")
         << QStringList{"--fault", "GND", "--report", "s.json", "-o", "r.pdf"} << 2 << ""
-        << "test-qor-cnc: --fault runs the simulated board; --report reads a session that was "
-           "measured already.\nTry 'test-qor-cnc --help'.\n";
+        << "test-qor-cnc: --fault runs the simulated board; --report and --next read a session "
+           "that was measured already.\nTry 'test-qor-cnc --help'.\n";
     QTest::newRow("-platform without a value")
         << QStringList{"-platform"} << 2 << ""
         << "test-qor-cnc: Missing value after '-platform'.\nTry 'test-qor-cnc --help'.\n";
@@ -101,6 +133,69 @@ void TestProgram::qt_options_open_the_window() {
     QVERIFY2(!p.waitForFinished(1000), qPrintable(err)); // still running, its window open
     p.kill();
     p.waitForFinished();
+}
+
+void TestProgram::next_data() {
+    QTest::addColumn<QByteArray>("session");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("first"); // the first line, a regular expression
+    QTest::addColumn<QString>("err");
+    QTest::newRow("an empty session: a point to measure")
+        << QByteArray(R"({"format": "test-qor-cnc-session/1", "readings": []})") << 0
+        << "^next: step ([0-9]|1[0-5]) [A-Z0-9.:+-]+$"
+        << "";
+    QTest::newRow("a 9 V supply, walked whole")
+        << walked_session("+12V@9", 15) << 0 << "^found: \\+12V$"
+        << "";
+    QTest::newRow("a good board, walked whole")
+        << walked_session("", 15) << 0 << "^all as expected$"
+        << "";
+    QTest::newRow("a good board, walked to step 14: the motors are still to check")
+        << walked_session("", 14) << 0 << "^next: step 15 M:[XYZ][+-]$"
+        << "";
+    QTest::newRow("a bad session: the entry named")
+        << QByteArray(R"({"format": "test-qor-cnc-session/1", "readings": [)"
+                      R"({"step": 3, "point": "LPT:4", "value": "nan"}]})")
+        << 2 << ""
+        << "test-qor-cnc: %1: reading 1: \"value\" must be volts or \"ok\" or \"bad\"\n";
+}
+
+// --next without a display: its first line, and what follows it.
+void TestProgram::next() {
+    QFETCH(QByteArray, session);
+    QFETCH(int, code);
+    QFETCH(QString, first);
+    QFETCH(QString, err);
+    QTemporaryDir home;
+    const QString path = home.filePath("session.json");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(session);
+    f.close();
+    QProcess p;
+    p.setProcessEnvironment(no_display_env());
+    p.setWorkingDirectory(home.path());
+    p.start(QStringLiteral(QOR_PROGRAM), {"--next", path});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), code);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), err.contains("%1") ? err.arg(path) : err);
+    if (code != 0) {
+        QVERIFY(out.isEmpty());
+        return;
+    }
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(QRegularExpression(first).match(lines.value(0)).hasMatch(), qPrintable(out));
+    // Then why, and how many hypotheses are left with the likeliest; a point to measure also
+    // says what a good board reads there.
+    QVERIFY2(lines.filter(QRegularExpression("^why: .+")).size() == 1, qPrintable(out));
+    QVERIFY2(lines.filter(QRegularExpression("^hypotheses: [0-9]+ remain, the most likely .+ at "
+                                             "[01],[0-9]{2}$"))
+                     .size() == 1,
+             qPrintable(out));
+    QCOMPARE(lines.filter(QRegularExpression("^expected on a good board: .+")).size(),
+             lines.value(0).startsWith("next:") ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

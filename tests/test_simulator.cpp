@@ -101,6 +101,8 @@ void TestSimulator::readings_data() {
     // The port.
     row("dead port", "port@dead", 1, "LPT:2", "0..0.2");
     row("dead port: the spindle stays closed", "port@dead", 8, "KT972:EC", "11.4..12");
+    row("one port output dead", "port@D2", 3, "LPT:4", "0..0.2");
+    row("one port output dead: the others drive", "port@D2", 2, "LPT:3", "4.5..5.5");
     row("3,3 V port", "port@3.3", 1, "TM5.1:1", "3.1..3.3");
     row("3,3 V port: the latches still read it", "port@3.3", 10, "TM5.3:14", "2.4..5");
     row("3,3 V port: the motors turn", "port@3.3", 15, "M:X+", "ok");

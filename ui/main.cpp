@@ -1,3 +1,4 @@
+#include "diagnosis/hypotheses.h"
 #include "meter/command.h"
 #include "port/select.h"
 #include "port/tap_port.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 namespace {
 
@@ -92,9 +94,16 @@ int main(int argc, char** argv) {
     }
     if (!options.report.isEmpty())
         return qor::report::report_command(argc, argv, options.report, options.output);
+    if (!options.next.isEmpty())
+        return qor::report::next_command(options.next);
     if (options.meter_test)
         return qor::meter::meter_test_command(argc, argv, options.meter);
 
+    // The fault finder's predictions are worked out once, off the GUI thread, while the window
+    // comes up: the first reading given does not wait for them.
+    const std::future<void> hypotheses = std::async(std::launch::async, [] {
+        qor::diagnosis::Hypotheses::for_supply(qor::board::kDefaultSupply);
+    });
     StartMessages::hold();
     QApplication app(argc, argv);
     StartMessages::release();
@@ -142,6 +151,12 @@ int main(int argc, char** argv) {
             faults << QString::fromStdString(f.text());
         form.set_fault(faults.join(QStringLiteral(", ")));
         qor::link_board_view(form, view);
+        if (!faults.isEmpty()) {
+            // The session names the fault, so that no report of it passes for a real board's.
+            qor::session::Context context = view.bench().context();
+            context.fault = faults.join(QStringLiteral(", ")).toStdString();
+            view.bench().set_context(std::move(context));
+        }
         form.set_ports(port.ports);
         errors.set_parent(&form);
         // The last board's session, if it was not closed, goes on when the person says so.

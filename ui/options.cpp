@@ -80,6 +80,14 @@ Options parse_options(const QStringList& arguments) {
                        "display."));
     parser.addOption(meter);
     parser.addOption(meter_test);
+    const QCommandLineOption next(
+        QStringLiteral("next"),
+        QStringLiteral("Print what to measure next in a saved session: a first line \"next: step "
+                       "S POINT\", \"found: PARTS\" or \"all as expected\", then the reading a "
+                       "good board gives there, why, and the hypotheses left. Ends with 0, or 2 "
+                       "for a bad file. Needs no display."),
+        QStringLiteral("SESSION.json"));
+    parser.addOption(next);
     const QCommandLineOption fault(
         QStringLiteral("fault"),
         QStringLiteral("Run on the simulated board with this fault, for training: PART@MODE such "
@@ -143,9 +151,14 @@ Options parse_options(const QStringList& arguments) {
             return options;
         }
     }
-    if (!options.faults.empty() && !options.report.isEmpty()) {
-        options.error = QStringLiteral("--fault runs the simulated board; --report reads a "
-                                       "session that was measured already.");
+    options.next = parser.value(next);
+    if (!options.next.isEmpty() && !options.report.isEmpty()) {
+        options.error = QStringLiteral("--next and --report each read a session: give one.");
+        return options;
+    }
+    if (!options.faults.empty() && !(options.report.isEmpty() && options.next.isEmpty())) {
+        options.error = QStringLiteral("--fault runs the simulated board; --report and --next "
+                                       "read a session that was measured already.");
         return options;
     }
     options.simulate = parser.isSet(simulate) || !options.faults.empty();

@@ -15,6 +15,7 @@ struct Options {
     bool board = false;      // the live board view beside the main window
     QString report;          // a session file to write a report of, without a window
     QString output;          // where that report goes
+    QString next;            // a session file to say what to measure next in, without a window
     int jog_tick_ms = 1;     // the jog timer's interval
     QString meter;           // the bench meter, DRIVER[:conn=...][:serialcomm=...]
     bool meter_test = false; // print the meter's readings, without a window
