@@ -4,6 +4,8 @@
 //   qor-bench --child    (internal) start the window, report, step 10,000 times, report
 
 #include "board/live_view.h"
+#include "diagnosis/guide.h"
+#include "diagnosis/hypotheses.h"
 #include "meter/meter.h"
 #include "port/simulated_board.h"
 #include "port/tap_port.h"
@@ -312,6 +314,8 @@ void idle_reference_rows(TForm1& form) {
 // on disk as the program keeps it (in a folder of the bench's own); the first window's poll is
 // stopped meanwhile, so that one poll runs as in the rows above.
 void board_view_rows(TForm1& form) {
+    // As the program does at its start, before any reading is given.
+    diagnosis::Hypotheses::for_supply(board::kDefaultSupply);
     form.Timer2->stop();
     SimulatedBoard vboard;
     QTemporaryDir data;
@@ -541,6 +545,59 @@ void start_up_rows() {
         "no growth (<= 64 KiB)", growth <= 64);
 }
 
+// The fault finder's guide followed from an empty session for every fault the simulator knows,
+// the simulated board answering: readings until found names the fault's part, how often it
+// names a wrong one, a good board walked whole, and what one decision costs.
+void fault_finder_rows() {
+    // The predictions for another supply than the window's, made afresh.
+    QElapsedTimer made;
+    made.start();
+    diagnosis::Hypotheses::for_supply(24.0);
+    const double made_ms = double(made.nsecsElapsed()) / 1e6;
+    std::vector<double> readings, decisions;
+    int faults = 0, wrong = 0, widest = 0;
+    std::string worst_fault;
+    for (const board::Fault& f : board::fault_catalogue()) {
+        if (!f.is_fault())
+            continue;
+        ++faults;
+        const diagnosis::GuidedRun run = diagnosis::follow_guide({f});
+        decisions.insert(decisions.end(), run.decision_ms.begin(), run.decision_ms.end());
+        const auto& parts = run.last.parts;
+        const bool right = run.last.kind == diagnosis::Proposal::Kind::Found &&
+                           std::find(parts.begin(), parts.end(), f.part()) != parts.end();
+        wrong += !right;
+        widest = std::max(widest, int(parts.size()));
+        if (readings.empty() || run.readings > *std::max_element(readings.begin(), readings.end()))
+            worst_fault = f.text();
+        readings.push_back(run.readings);
+    }
+    double sum = 0;
+    for (double r : readings)
+        sum += r;
+    const double mean = sum / double(readings.size());
+    const double worst = *std::max_element(readings.begin(), readings.end());
+    const diagnosis::GuidedRun good = diagnosis::follow_guide({});
+    decisions.insert(decisions.end(), good.decision_ms.begin(), good.decision_ms.end());
+    const bool good_ok = good.last.kind == diagnosis::Proposal::Kind::AllExpected;
+    row("guided loop: faults followed from an empty session", fmt("%.0f", double(faults)));
+    row("guided loop: readings until found names the part, mean", fmt("%.2f", mean), "<= 8",
+        mean <= 8);
+    row("guided loop: readings until found, worst (" + worst_fault + ")", fmt("%.0f", worst),
+        "<= 15", worst <= 15);
+    row("guided loop: found naming a wrong part", fmt("%.0f", double(wrong)), "0", wrong == 0);
+    row("guided loop: most parts in a found group", fmt("%.0f", double(widest)), "<= 3",
+        widest <= 3);
+    row("guided loop: good board, readings until all as expected",
+        fmt("%.0f", double(good.readings)) + (good_ok ? "" : " (not all as expected)"),
+        "full walk, never accused", good_ok);
+    row("fault finder: one decision, median", fmt("%.2f ms", median(decisions)));
+    const double p99 = percentile(decisions, 99);
+    row("fault finder: one decision, p99", fmt("%.2f ms", p99), "<= 50 ms", p99 <= 50);
+    row("fault finder: predictions made once per supply, off the GUI thread (24 V)",
+        fmt("%.0f ms", made_ms));
+}
+
 // The table of every row so far, in Markdown.
 void print_table() {
     std::size_t w0 = 11, w1 = 5, w2 = 6;
@@ -582,6 +639,7 @@ int main(int argc, char** argv) {
     meter_rows(form);
     call_rows(argv[0]);
     start_up_rows();
+    fault_finder_rows();
     print_table();
     return 0;
 }

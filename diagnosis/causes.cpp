@@ -32,7 +32,7 @@ bool wrong(const Evidence& e) {
 // and how well they explain the session.
 struct Trial {
     int member = -1;
-    std::vector<float> predicted;
+    std::vector<double> agree; // with each reading
     double log_likelihood = 0;
     int newly = 0;  // wrong readings explained that nothing chosen before explained
     int broken = 0; // readings explained before that it no longer explains
@@ -80,49 +80,66 @@ private:
         return n;
     }
 
-    double log_likelihood(const std::vector<float>& predicted) const {
+    static double log_likelihood(const std::vector<double>& agree) {
         double l = 0;
-        for (std::size_t i = 0; i < ev_.size(); ++i)
-            l += std::log(agreement(ev_[i], predicted[i], h_.supply()));
+        for (double a : agree)
+            if (a < 1.0)
+                l += std::log(a);
         return l;
     }
 
-    bool explained(const std::vector<float>& predicted, std::size_t i) const {
-        return agreement(ev_[i], predicted[i], h_.supply()) > 0.5;
+    static bool explained(const std::vector<double>& agree, std::size_t i) {
+        return agree[i] > 0.5;
     }
 
-    int newly_explained(const std::vector<float>& predicted) const {
+    int newly_explained(const std::vector<double>& agree) const {
         int n = 0;
         for (std::size_t i = 0; i < ev_.size(); ++i)
-            n += wrong(ev_[i]) && !covered_[i] && explained(predicted, i);
+            n += wrong(ev_[i]) && !covered_[i] && explained(agree, i);
         return n;
     }
 
-    int broken(const std::vector<float>& predicted) const {
+    int broken(const std::vector<double>& agree) const {
         int n = 0;
         for (std::size_t i = 0; i < ev_.size(); ++i)
-            n += (!wrong(ev_[i]) || covered_[i]) && !explained(predicted, i);
+            n += (!wrong(ev_[i]) || covered_[i]) && !explained(agree, i);
         return n;
     }
 
     // A cause has to explain more readings than it speaks against.
     bool worth(Trial& t) const {
-        t.newly = newly_explained(t.predicted);
-        t.broken = broken(t.predicted);
+        t.newly = newly_explained(t.agree);
+        t.broken = broken(t.agree);
         return t.newly > t.broken;
     }
 
-    std::vector<float> single(int member) const {
-        std::vector<float> p;
+    std::vector<double> single(int member) const {
+        std::vector<double> a;
+        a.reserve(ev_.size());
         for (const Evidence& e : ev_)
-            p.push_back(h_.predicted(member, e.step, e.point));
-        return p;
+            a.push_back(h_.agreement(member, e));
+        return a;
+    }
+
+    std::vector<double> together(const std::vector<Fault>& faults) const {
+        const std::vector<float> p = predict(faults, h_.supply(), ev_);
+        std::vector<double> a;
+        a.reserve(ev_.size());
+        for (std::size_t i = 0; i < ev_.size(); ++i)
+            a.push_back(agreement(ev_[i], p[i], h_.supply()));
+        return a;
     }
 
     // The first cause: each single fault against the whole session.
     std::vector<Trial> singles(const Scores& scores) const {
+        std::vector<std::size_t> open;
+        for (std::size_t i = 0; i < ev_.size(); ++i)
+            if (wrong(ev_[i]) && !covered_[i])
+                open.push_back(i);
         std::vector<Trial> out;
         for (int m = 1; m < h_.members(); ++m) {
+            if (!explains_any(m, open))
+                continue;
             Trial t{m, single(m), scores.loglik[static_cast<std::size_t>(m)]};
             if (worth(t))
                 out.push_back(std::move(t));
@@ -130,13 +147,24 @@ private:
         return out;
     }
 
+    bool explains_any(int member, const std::vector<std::size_t>& readings) const {
+        for (std::size_t i : readings)
+            if (h_.agreement(member, ev_[i]) > 0.5)
+                return true;
+        return false;
+    }
+
     // A further cause: the faults chosen so far and one more, simulated together. Of a valued
     // family only its best value alone is tried.
     std::vector<Trial> combined(const std::vector<double>& post) const {
+        std::vector<std::size_t> open;
+        for (std::size_t i = 0; i < ev_.size(); ++i)
+            if (wrong(ev_[i]) && !covered_[i])
+                open.push_back(i);
         std::vector<int> best_of_family(h_.families().size(), -1);
         for (int m = 1; m < h_.members(); ++m) {
             int& b = best_of_family[static_cast<std::size_t>(h_.family_of(m))];
-            if (newly_explained(single(m)) == 0)
+            if (!explains_any(m, open))
                 continue;
             if (b < 0 || post[static_cast<std::size_t>(m)] > post[static_cast<std::size_t>(b)])
                 b = m;
@@ -147,10 +175,10 @@ private:
                 continue;
             std::vector<Fault> faults = chosen_;
             faults.push_back(h_.fault(m));
-            Trial t{m, predict(faults, h_.supply(), ev_), 0};
+            Trial t{m, together(faults), 0};
             if (!worth(t))
                 continue;
-            t.log_likelihood = log_likelihood(t.predicted);
+            t.log_likelihood = log_likelihood(t.agree);
             out.push_back(std::move(t));
         }
         return out;
@@ -196,7 +224,7 @@ private:
         }
         c.what = joined(whats, "; или ");
         for (std::size_t i = 0; i < ev_.size(); ++i)
-            if (wrong(ev_[i]) && !covered_[i] && explained(best->predicted, i)) {
+            if (wrong(ev_[i]) && !covered_[i] && explained(best->agree, i)) {
                 covered_[i] = true;
                 ++c.explains;
                 c.readings.emplace_back(ev_[i].step, ev_[i].at->id());

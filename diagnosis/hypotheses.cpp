@@ -299,10 +299,23 @@ double agreement(const Evidence& e, float p, double supply) {
     }
     if (p == Hypotheses::kOk || p == Hypotheses::kBad)
         return kMisread;
-    const Node& n = *e.at->node;
-    const int got = state_of(n, e.value.volts, supply), want = state_of(n, p, supply);
-    if (got < 2 || want < 2)
-        return got == want ? 1.0 : kMisread;
+    const int want = state_of(*e.at->node, p, supply);
+    if (e.state < 2 || want < 2)
+        return e.state == want ? 1.0 : kMisread;
+    const double z = (e.value.volts - p) / spread(p);
+    return std::max(kMisread, std::exp(-0.5 * z * z));
+}
+
+double Hypotheses::agreement(int member, const Evidence& e) const {
+    const std::uint16_t o = outcome(member, e.step, e.point);
+    if (e.value.kind != Value::Kind::Volts)
+        return o <= 1 && (o == 0) == (e.value.kind == Value::Kind::Ok) ? 1.0 : kMisread;
+    if (o <= 1)
+        return kMisread;
+    const int want = o == 2 ? 0 : o == 3 ? 1 : 2;
+    if (e.state < 2 || want < 2)
+        return e.state == want ? 1.0 : kMisread;
+    const float p = predicted(member, e.step, e.point);
     const double z = (e.value.volts - p) / spread(p);
     return std::max(kMisread, std::exp(-0.5 * z * z));
 }
@@ -326,8 +339,11 @@ std::vector<Evidence> evidence_of(const Session& session) {
         const Point* p = find_point(e.step, e.point);
         if (!p || reversed(e.value))
             continue;
+        const int state = e.value.kind == Value::Kind::Volts
+                              ? state_of(*p->node, e.value.volts, session.supply_volts)
+                              : -1;
         out.push_back({e.step, board::meter_index(e.point), p, e.value,
-                       judge(*p, e.value, session.supply_volts)});
+                       judge(*p, e.value, session.supply_volts), state});
     }
     return out;
 }
@@ -338,7 +354,8 @@ Scores posterior(const Hypotheses& h, const std::vector<Evidence>& evidence) {
     for (int m = 0; m < h.members(); ++m) {
         double l = 0;
         for (const Evidence& e : evidence)
-            l += std::log(h.agreement(m, e));
+            if (const double a = h.agreement(m, e); a < 1.0)
+                l += std::log(a);
         out.loglik[static_cast<std::size_t>(m)] = l;
     }
     // A family's weight times its best fit; among its values, by fit.

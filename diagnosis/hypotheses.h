@@ -26,6 +26,7 @@ struct Evidence {
     const Point* at;
     Value value;
     Verdict verdict;
+    int state; // volts: 0 in the point's low band, 1 in its high one, 2 neither
 };
 
 // A misread: a reading no hypothesis in question would give still leaves it this likely, so
@@ -77,10 +78,9 @@ public:
     // The readings a technician may take at a step: its own points and those it decides.
     const std::vector<const Point*>& candidates() const { return candidates_; }
 
-    // How well a member's prediction explains a reading, from kMisread to 1.
-    double agreement(int member, const Evidence& e) const {
-        return diagnosis::agreement(e, predicted(member, e.step, e.point), supply_);
-    }
+    // How well a member's prediction explains a reading, from kMisread to 1; as
+    // diagnosis::agreement, from the outcomes worked out once.
+    double agreement(int member, const Evidence& e) const;
     bool explains(int member, const Evidence& e) const { return agreement(member, e) > 0.5; }
 
     // Predicted values: a yes/no reading as these.
