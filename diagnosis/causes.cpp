@@ -13,6 +13,8 @@ using board::Fault;
 
 // At most this many faults at once: more is a board to rebuild, not to diagnose.
 constexpr int kMostCauses = 3;
+// A further cause is sought among this many of the likeliest single faults.
+constexpr std::size_t kTriedTogether = 12;
 // Families whose likelihood is within this factor of the best one's: the readings do not tell
 // them apart.
 constexpr double kTied = 0.5;
@@ -169,10 +171,18 @@ private:
             if (b < 0 || post[static_cast<std::size_t>(m)] > post[static_cast<std::size_t>(b)])
                 b = m;
         }
+        // The likeliest few are simulated together with the causes so far.
+        std::vector<int> tried;
+        for (int m : best_of_family)
+            if (m >= 0)
+                tried.push_back(m);
+        std::sort(tried.begin(), tried.end(), [&post](int a, int b) {
+            return post[static_cast<std::size_t>(a)] > post[static_cast<std::size_t>(b)];
+        });
+        if (tried.size() > kTriedTogether)
+            tried.resize(kTriedTogether);
         std::vector<Trial> out;
-        for (int m : best_of_family) {
-            if (m < 0)
-                continue;
+        for (int m : tried) {
             std::vector<Fault> faults = chosen_;
             faults.push_back(h_.fault(m));
             Trial t{m, together(faults), 0};
