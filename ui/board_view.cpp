@@ -746,9 +746,10 @@ void BoardView::build_actions() {
 
 // The drawing's scale for the room its area has: in the tall shape the width decides.
 double BoardView::scale_for(QSize room) const {
+    // Tall, the list under the drawing gets what a larger drawing would take.
     if (shape_ == fit::Shape::Tall)
         return std::clamp(double(room.width()) / fit::kDrawingWidth, min_scale_,
-                          std::max(min_scale_, max_scale_));
+                          std::max(min_scale_, std::min(max_scale_, 1.0)));
     return fit::drawing_scale(room, min_scale_, max_scale_);
 }
 
