@@ -209,14 +209,22 @@ void TestReport::lines_for_scripts_in_english() {
                      line.contains(QStringLiteral(" (expected ")) &&
                      line.contains(QStringLiteral("): suspects ")),
                  qPrintable(line));
-    QVERIFY(wrong.contains(QStringLiteral(
-        "step 3 LPT:4: 0.02 V (expected 2.4...5.5 V): suspects port, cable:D2, LPT:4")));
+    // The suspects' order is the fault finder's: the finding's parts first.
+    const QString lpt4 = wrong.filter(QStringLiteral("step 3 LPT:4: ")).value(0);
+    QVERIFY2(lpt4.startsWith(
+                 QStringLiteral("step 3 LPT:4: 0.02 V (expected 2.4...5.5 V): suspects port, ")) &&
+                 lpt4.contains(QStringLiteral("cable:D2")),
+             qPrintable(lpt4));
     QVERIFY2(wrong.join('\n').contains(QStringLiteral("step 15 M:Y-: bad (expected turns)")),
              qPrintable(wrong.join('\n')));
     QCOMPARE(report::summary_line(d), QStringLiteral("2 of 7 readings as expected"));
     const QStringList found = report::finding_lines(d);
     QVERIFY(!found.isEmpty());
-    QVERIFY2(found.first().startsWith(QStringLiteral("finding: port — ")), qPrintable(found[0]));
+    // PARTS, the ids no reading could tell apart, then why and how many readings it explains.
+    QVERIFY2(found.first().startsWith(QStringLiteral("finding: port")) &&
+                 found.first().contains(QStringLiteral(" — ")) &&
+                 found.first().contains(QStringLiteral("объясняет 4 показания")),
+             qPrintable(found[0]));
     QCOMPARE(report::expected_en(board::Band::Closed, 12.0), std::string(">= 9.6 V (0.8 x 12 V)"));
     QCOMPARE(report::expected_en(board::Band::OutputLow, 12.0), std::string("< 0.5 V"));
 }
