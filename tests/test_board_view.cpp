@@ -667,9 +667,9 @@ void TestBoardView::findings_and_what_to_measure_next() {
     QTRY_VERIFY(w.view.proposals() > 0);
     const diagnosis::Proposal first = diagnosis::propose(w.view.session(), 0);
     QCOMPARE(first.kind, diagnosis::Proposal::Kind::Next);
-    QVERIFY2(w.view.guide()->text().startsWith(
+    QVERIFY2(w.view.suspects()->toPlainText().startsWith(
                  QStringLiteral("Измерьте дальше: шаг %1, ").arg(first.point->step)),
-             qPrintable(w.view.guide()->text()));
+             qPrintable(w.view.suspects()->toPlainText()));
     QCOMPARE(w.view.step(), 0);
 
     w.view.take_proposal_action()->trigger();
@@ -690,10 +690,10 @@ void TestBoardView::findings_and_what_to_measure_next() {
     QVERIFY(row >= 0);
     QTest::keyClicks(w.view.entry(row), QStringLiteral("9"));
     QTest::keyClick(w.view.entry(row), Qt::Key_Return);
-    QTRY_VERIFY2(w.view.guide()->text().startsWith(
+    QTRY_VERIFY2(w.view.suspects()->toPlainText().startsWith(
                      QStringLiteral("Неисправность: +12V — питание 9,0 В вместо 12 В: объясняет "
                                     "1 показание")),
-                 qPrintable(w.view.guide()->text()));
+                 qPrintable(w.view.suspects()->toPlainText()));
 }
 
 QTEST_MAIN(TestBoardView)

@@ -134,9 +134,6 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     suspects_->setPlaceholderText(
         QStringLiteral("Вероятные причины неверного показания появятся здесь"));
     suspects_label_ = new QLabel(QStringLiteral("вероятные причины"), this);
-    guide_ = new QLabel(this);
-    guide_->setWordWrap(true);
-    guide_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     summary_ = new QLabel(this);
     summary_->setWordWrap(true);
     connect(canvas_, &BoardCanvas::clicked, this, &BoardView::canvas_clicked);
@@ -662,9 +659,13 @@ void BoardView::show_verdicts() {
             why << all;
         }
     }
-    if (suspects_->toPlainText() != why.join('\n'))
-        suspects_->setPlainText(why.join('\n'));
-    show_guide();
+    // Above the suspects of the selected reading: what is wrong, and where to measure next.
+    QStringList text = guide_lines();
+    if (!text.isEmpty() && !why.isEmpty())
+        text << QString();
+    text << why;
+    if (suspects_->toPlainText() != text.join('\n'))
+        suspects_->setPlainText(text.join('\n'));
     summary_->setText(diagnosis().total() == 0
                           ? QStringLiteral("Показаний пока нет")
                           : (step_ == kLastStep ? QStringLiteral("Итог: %1") : QStringLiteral("%1"))
@@ -699,7 +700,6 @@ void BoardView::build_layout() {
     side->addWidget(step_title_);
     side->addWidget(list_, 3);
     side->addWidget(keys_hint_);
-    side->addWidget(guide_);
     side->addWidget(suspects_label_);
     side->addWidget(suspects_, 1);
     side->addWidget(summary_);
@@ -963,13 +963,13 @@ void BoardView::proposal_ready(const diagnosis::Proposal& proposal) {
         proposal_text_ = QStringLiteral("Все точки шестнадцати шагов измерены: как ожидалось");
         break;
     }
-    show_guide();
+    show_verdicts();
     if (proposal_due_)
         request_proposal();
 }
 
-// The findings, then the proposal, above the suspects of the selected reading.
-void BoardView::show_guide() {
+// The findings, then the proposal.
+QStringList BoardView::guide_lines() const {
     QStringList lines;
     for (const diagnosis::Cause& c : diagnosis().causes) {
         // A few readings leave many parts that none tells apart: the likeliest, and how many
@@ -987,9 +987,7 @@ void BoardView::show_guide() {
         lines << qs(n);
     if (!proposal_text_.isEmpty())
         lines << proposal_text_;
-    const QString text = lines.join('\n');
-    if (guide_->text() != text)
-        guide_->setText(text);
+    return lines;
 }
 
 QString BoardView::suggested_path(FileAsk ask) {

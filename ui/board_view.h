@@ -83,10 +83,8 @@ public:
     // there and selects its row.
     void set_proposed_point(int step, const std::string& point);
     QAction* take_proposal_action() const { return take_proposal_; }
-    // What the readings say is wrong, and the fault finder's proposal: "Измерьте дальше: …",
-    // worked out on a thread of its own after each reading.
-    QLabel* guide() const { return guide_; }
-    // Proposals shown so far.
+    // Proposals shown so far: what the readings say is wrong, and "Измерьте дальше: …", at the
+    // top of the suspects' box, worked out on a thread of its own after each reading.
     long proposals() const { return proposals_; }
 
     // The check list follows the main window's step.
@@ -202,7 +200,7 @@ private:
     // What to measure next, for the session as it is now: asked on the guide's thread.
     void request_proposal();
     void proposal_ready(const diagnosis::Proposal& proposal);
-    void show_guide();
+    QStringList guide_lines() const;
 
     const board::BoardsByAddress& boards_;
     QString note_;
@@ -223,7 +221,6 @@ private:
     QAction* take_proposal_ = nullptr;
     int proposed_step_ = -1;
     std::string proposed_point_;
-    QLabel* guide_ = nullptr;
     QString proposal_text_;
     bool proposing_ = false;    // a proposal is being worked out
     bool proposal_due_ = false; // the session changed meanwhile
