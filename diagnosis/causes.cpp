@@ -15,9 +15,6 @@ using board::Fault;
 constexpr int kMostCauses = 3;
 // A further cause is sought among this many of the likeliest single faults.
 constexpr std::size_t kTriedTogether = 12;
-// Families whose likelihood is within this factor of the best one's: the readings do not tell
-// them apart.
-constexpr double kTied = 0.5;
 
 std::string joined(const std::vector<std::string>& items, const char* sep) {
     std::string out;
@@ -212,7 +209,7 @@ private:
         // The families the readings do not tell from the best, each at its best value.
         std::vector<const Trial*> tied;
         for (const Trial& t : trials) {
-            if (t.log_likelihood < best->log_likelihood + std::log(kTied))
+            if (!same_readings(t, *best))
                 continue;
             const Trial*& same = tied_family(tied, t.member);
             if (!same || better(t, *same))
@@ -241,6 +238,14 @@ private:
             }
         chosen_.push_back(c.fault);
         return c;
+    }
+
+    // No reading tells the two apart: each explains the same readings.
+    bool same_readings(const Trial& a, const Trial& b) const {
+        for (std::size_t i = 0; i < ev_.size(); ++i)
+            if (explained(a.agree, i) != explained(b.agree, i))
+                return false;
+        return true;
     }
 
     // The slot in tied for a member's family (added when new).

@@ -114,6 +114,7 @@ private slots:
     void supply_set_in_the_window();
     void new_session_and_kept_sessions();
     void file_dialog_starts_in_documents_or_home();
+    void findings_and_what_to_measure_next();
 };
 
 void TestBoardView::follows_the_program_data() {
@@ -653,6 +654,46 @@ void TestBoardView::file_dialog_starts_in_documents_or_home() {
     QCOMPARE(open_no_documents, home.path());
     QCOMPARE(QFileInfo(documents).path(), home.filePath(QStringLiteral("Documents")));
     QVERIFY(documents.endsWith(QStringLiteral(".pdf")));
+}
+
+// Above the suspects: what the readings say is wrong and where to measure next; Ctrl+N goes to
+// that step as Next and Back do, its bytes written, with the point's row selected. The step
+// never changes without the key.
+void TestBoardView::findings_and_what_to_measure_next() {
+    Pair w;
+    w.form.BoardAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.view));
+    QCOMPARE(w.view.step(), 0);
+    QTRY_VERIFY(w.view.proposals() > 0);
+    const diagnosis::Proposal first = diagnosis::propose(w.view.session(), 0);
+    QCOMPARE(first.kind, diagnosis::Proposal::Kind::Next);
+    QVERIFY2(w.view.suspects()->toPlainText().startsWith(
+                 QStringLiteral("Измерьте дальше: шаг %1, ").arg(first.point->step)),
+             qPrintable(w.view.suspects()->toPlainText()));
+    QCOMPARE(w.view.step(), 0);
+
+    w.view.take_proposal_action()->trigger();
+    QCOMPARE(w.view.step(), first.point->step);
+    QCOMPARE(w.form.procedure().step_no(), first.point->step);
+    QVERIFY(w.view.check_list()
+                ->item(w.view.selected_row(), 0)
+                ->toolTip()
+                .startsWith(QString::fromStdString(first.point->id()) + ":"));
+
+    // Back at step 0, a 9 V supply typed in: the finding names it.
+    while (w.form.procedure().step_no() > 0)
+        w.form.Button1Click();
+    int row = -1;
+    for (int r = 0; r < w.view.check_list()->rowCount(); ++r)
+        if (w.view.check_list()->item(r, 0)->toolTip().startsWith(QStringLiteral("+12V")))
+            row = r;
+    QVERIFY(row >= 0);
+    QTest::keyClicks(w.view.entry(row), QStringLiteral("9"));
+    QTest::keyClick(w.view.entry(row), Qt::Key_Return);
+    QTRY_VERIFY2(w.view.suspects()->toPlainText().startsWith(
+                     QStringLiteral("Неисправность: +12V — питание 9,0 В вместо 12 В: объясняет "
+                                    "1 показание")),
+                 qPrintable(w.view.suspects()->toPlainText()));
 }
 
 QTEST_MAIN(TestBoardView)

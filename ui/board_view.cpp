@@ -229,6 +229,12 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     connect(&painter_, &QThread::finished, painter_context_, &QObject::deleteLater);
     painter_.setObjectName(QStringLiteral("board painter"));
     painter_.start();
+    guide_context_ = new QObject;
+    guide_context_->moveToThread(&guide_thread_);
+    connect(&guide_thread_, &QThread::finished, guide_context_, &QObject::deleteLater);
+    guide_thread_.setObjectName(QStringLiteral("fault finder"));
+    guide_thread_.start();
+    request_proposal();
 }
 
 BoardView::~BoardView() {
@@ -236,6 +242,8 @@ BoardView::~BoardView() {
         keeper_->on_state(nullptr);
     painter_.quit();
     painter_.wait();
+    guide_thread_.quit();
+    guide_thread_.wait();
 }
 
 void BoardView::written() {
@@ -344,6 +352,8 @@ void BoardView::show_step(int step) {
     step_ = step;
     step_panel_->show_step(step);
     build_check_list();
+    // The readings of the step the technician is at cost least: the proposal may move.
+    request_proposal();
     // The new step's first point is the next to read; from the keyboard, it has the focus.
     if (list_->rowCount() > 0)
         list_->setCurrentCell(0, kEntryColumn);
@@ -485,6 +495,7 @@ void BoardView::reading_given(int row, diagnosis::Value value) {
 void BoardView::session_changed(session::BenchSession::Change change) {
     using Change = session::BenchSession::Change;
     ++changes_shown_;
+    request_proposal();
     switch (change) {
     case Change::Whole:
         show_settings();
@@ -648,8 +659,13 @@ void BoardView::show_verdicts() {
             why << all;
         }
     }
-    if (suspects_->toPlainText() != why.join('\n'))
-        suspects_->setPlainText(why.join('\n'));
+    // Above the suspects of the selected reading: what is wrong, and where to measure next.
+    QStringList text = guide_lines();
+    if (!text.isEmpty() && !why.isEmpty())
+        text << QString();
+    text << why;
+    if (suspects_->toPlainText() != text.join('\n'))
+        suspects_->setPlainText(text.join('\n'));
     summary_->setText(diagnosis().total() == 0
                           ? QStringLiteral("Показаний пока нет")
                           : (step_ == kLastStep ? QStringLiteral("Итог: %1") : QStringLiteral("%1"))
@@ -899,6 +915,80 @@ void BoardView::take_proposal() {
     for (int row = 0; row < int(points.size()); ++row)
         if (points[std::size_t(row)].id() == proposed_point_)
             focus_row(row);
+}
+
+void BoardView::request_proposal() {
+    if (!guide_context_)
+        return;
+    if (proposing_) {
+        proposal_due_ = true;
+        return;
+    }
+    proposing_ = true;
+    proposal_due_ = false;
+    // The guide gets a copy: the session goes on changing while it works.
+    QMetaObject::invokeMethod(
+        guide_context_,
+        [this, session = session(), step = step_] {
+            const diagnosis::Proposal proposal = diagnosis::propose(session, step);
+            // Queued to this window; the destructor waits for the guide's thread first.
+            QMetaObject::invokeMethod(
+                this, [this, proposal] { proposal_ready(proposal); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void BoardView::proposal_ready(const diagnosis::Proposal& proposal) {
+    proposing_ = false;
+    ++proposals_;
+    switch (proposal.kind) {
+    case diagnosis::Proposal::Kind::Next: {
+        const diagnosis::Point& p = *proposal.point;
+        set_proposed_point(p.step, p.id());
+        proposal_text_ = QStringLiteral("Измерьте дальше: шаг %1, %2 (%3), ожидается %4 — Ctrl+N")
+                             .arg(p.step)
+                             .arg(qs(p.name), qs(p.id()), qs(proposal.expected));
+        break;
+    }
+    case diagnosis::Proposal::Kind::Found: {
+        set_proposed_point(-1, {});
+        QStringList parts;
+        for (const std::string& part : proposal.parts)
+            parts << qs(part);
+        proposal_text_ = QStringLiteral("Найдено: %1 — %2")
+                             .arg(parts.join(QStringLiteral(", ")), qs(proposal.why));
+        break;
+    }
+    case diagnosis::Proposal::Kind::AllExpected:
+        set_proposed_point(-1, {});
+        proposal_text_ = QStringLiteral("Все точки шестнадцати шагов измерены: как ожидалось");
+        break;
+    }
+    show_verdicts();
+    if (proposal_due_)
+        request_proposal();
+}
+
+// The findings, then the proposal.
+QStringList BoardView::guide_lines() const {
+    QStringList lines;
+    for (const diagnosis::Cause& c : diagnosis().causes) {
+        // A few readings leave many parts that none tells apart: the likeliest, and how many
+        // more; the report lists them all.
+        constexpr std::size_t kShown = 5;
+        QStringList parts;
+        for (std::size_t i = 0; i < c.parts.size() && i < kShown; ++i)
+            parts << qs(c.parts[i]);
+        if (c.parts.size() > kShown)
+            parts << QStringLiteral("и еще %1").arg(c.parts.size() - kShown);
+        lines << QStringLiteral("Неисправность: %1 — %2")
+                     .arg(parts.join(QStringLiteral(", ")), qs(c.why()));
+    }
+    for (const std::string& n : diagnosis().notes)
+        lines << qs(n);
+    if (!proposal_text_.isEmpty())
+        lines << proposal_text_;
+    return lines;
 }
 
 QString BoardView::suggested_path(FileAsk ask) {

@@ -3,6 +3,7 @@
 #include "board/boards.h"
 #include "board/live_view.h"
 #include "diagnosis/diagnosis.h"
+#include "diagnosis/guide.h"
 #include "diagnosis/session.h"
 #include "session/bench_session.h"
 #include "session/keeper.h"
@@ -82,6 +83,9 @@ public:
     // there and selects its row.
     void set_proposed_point(int step, const std::string& point);
     QAction* take_proposal_action() const { return take_proposal_; }
+    // Proposals shown so far: what the readings say is wrong, and "Измерьте дальше: …", at the
+    // top of the suspects' box, worked out on a thread of its own after each reading.
+    long proposals() const { return proposals_; }
 
     // The check list follows the main window's step.
     void show_step(int step);
@@ -193,6 +197,10 @@ private:
     void advance_from(int row);
     void focus_row(int row);
     void take_proposal();
+    // What to measure next, for the session as it is now: asked on the guide's thread.
+    void request_proposal();
+    void proposal_ready(const diagnosis::Proposal& proposal);
+    QStringList guide_lines() const;
 
     const board::BoardsByAddress& boards_;
     QString note_;
@@ -213,6 +221,12 @@ private:
     QAction* take_proposal_ = nullptr;
     int proposed_step_ = -1;
     std::string proposed_point_;
+    QString proposal_text_;
+    bool proposing_ = false;    // a proposal is being worked out
+    bool proposal_due_ = false; // the session changed meanwhile
+    long proposals_ = 0;
+    QThread guide_thread_;
+    QObject* guide_context_ = nullptr; // lives on guide_thread_
     QSize screen_size_;
     double min_scale_ = 1.0;
     double max_scale_ = 1.0;
