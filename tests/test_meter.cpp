@@ -269,8 +269,10 @@ void TestMeter::scpi_silent_meter_is_told_and_comes_back() {
     samples.clear();
     fake.set_value(2.5);
     fake.set_silent(false);
-    QVERIFY(wait_count(samples, 1, 10000));
-    QCOMPARE(samples.last().at(0).value<Sample>().value, 2.5);
+    // A sample read just before the silence may still be on its way; the new value follows.
+    QTRY_VERIFY_WITH_TIMEOUT(!samples.isEmpty() &&
+                                 qFuzzyCompare(samples.last().at(0).value<Sample>().value, 2.5),
+                             10000);
     QVERIFY(meter.connected());
 }
 
