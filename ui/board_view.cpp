@@ -233,7 +233,8 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     guide_context_->moveToThread(&guide_thread_);
     connect(&guide_thread_, &QThread::finished, guide_context_, &QObject::deleteLater);
     guide_thread_.setObjectName(QStringLiteral("fault finder"));
-    guide_thread_.start();
+    // Only on a core nothing else wants: the jog's ticks and the frames come first.
+    guide_thread_.start(QThread::IdlePriority);
     request_proposal();
 }
 
