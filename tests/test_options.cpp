@@ -59,6 +59,13 @@ void TestOptions::command_line_data() {
     QTest::newRow("--fault with a mode the part does not have")
         << QStringList{"--fault", "KT972@melted"} << false << false << 1
         << "--fault KT972@melted: no mode \"melted\" for KT972 (it has open, short)";
+    QTest::newRow("--next with --report")
+        << QStringList{"--next", "a.json", "--report", "b.json", "-o", "b.pdf"} << false << false
+        << 1 << "--next and --report each read a session: give one.";
+    QTest::newRow("--fault with --next")
+        << QStringList{"--fault", "GND", "--next", "a.json"} << false << false << 1
+        << "--fault runs the simulated board; --report and --next read a session that was "
+           "measured already.";
     QTest::newRow("stray argument")
         << QStringList{"img"} << false << false << 1 << "Unexpected argument 'img'.";
 }
@@ -92,7 +99,8 @@ void TestOptions::command_line() {
 void TestOptions::help_lists_the_options() {
     const Options help = parse_options({"test-qor-cnc", "--help"});
     QVERIFY(help.help && help.error.isEmpty());
-    for (const char* option : {"--simulate", "--board", "--jog-tick <MS>", "--help", "--version"})
+    for (const char* option : {"--simulate", "--board", "--jog-tick <MS>", "--help", "--version",
+                               "--fault <PART[@MODE]>", "--next <SESSION.json>"})
         QVERIFY2(help.text.contains(option), option);
     // Qt's own options only in --help-all.
     QVERIFY2(!help.text.contains("--platform"), qPrintable(help.text));
