@@ -40,7 +40,8 @@ struct Trial {
 class Explainer {
 public:
     explicit Explainer(const Session& s)
-        : session_(s), ev_(evidence_of(s)), h_(Hypotheses::for_supply(s.supply_volts)) {}
+        : session_(s), ev_(evidence_of(s)), held_(Hypotheses::for_supply(s.supply_volts)),
+          h_(*held_) {}
 
     Explanation run() {
         Explanation out;
@@ -277,6 +278,7 @@ private:
 
     const Session& session_;
     std::vector<Evidence> ev_;
+    std::shared_ptr<const Hypotheses> held_;
     const Hypotheses& h_;
     std::vector<bool> covered_;
     std::vector<Fault> chosen_;

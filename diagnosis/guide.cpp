@@ -45,8 +45,8 @@ double cost(const Point& p, int current) {
 class Guide {
 public:
     Guide(const Session& s, int current)
-        : session_(s), h_(Hypotheses::for_supply(s.supply_volts)), ev_(evidence_of(s)),
-          scores_(posterior(h_, ev_)), post_(scores_.mass), current_(current) {
+        : session_(s), held_(Hypotheses::for_supply(s.supply_volts)), h_(*held_),
+          ev_(evidence_of(s)), scores_(posterior(h_, ev_)), post_(scores_.mass), current_(current) {
         if (current_ < 0)
             current_ = s.readings.empty() ? kFirstStep : s.readings.back().step;
         no_fault_ = h_.groups();
@@ -348,6 +348,7 @@ private:
     }
 
     const Session& session_;
+    std::shared_ptr<const Hypotheses> held_;
     const Hypotheses& h_;
     std::vector<Evidence> ev_;
     Scores scores_;

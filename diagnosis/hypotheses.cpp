@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -280,14 +281,23 @@ Hypotheses::Hypotheses(double supply) : supply_(supply), points_(board::meter_po
         });
 }
 
-const Hypotheses& Hypotheses::for_supply(double supply) {
+std::shared_ptr<const Hypotheses> Hypotheses::for_supply(double supply) {
+    // The supplies asked for last; one set of predictions is a few megabytes.
+    constexpr std::size_t kKept = 4;
     static std::mutex guard;
-    static std::map<double, std::unique_ptr<Hypotheses>> made;
+    static std::deque<std::shared_ptr<const Hypotheses>> kept;
     const std::lock_guard<std::mutex> lock(guard);
-    auto& slot = made[supply];
-    if (!slot)
-        slot.reset(new Hypotheses(supply));
-    return *slot;
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if ((*it)->supply() == supply) {
+            auto found = *it;
+            kept.erase(it);
+            kept.push_front(found);
+            return found;
+        }
+    kept.push_front(std::shared_ptr<const Hypotheses>(new Hypotheses(supply)));
+    if (kept.size() > kKept)
+        kept.pop_back();
+    return kept.front();
 }
 
 double agreement(const Evidence& e, float p, double supply) {

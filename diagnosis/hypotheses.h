@@ -14,6 +14,7 @@
 #include "diagnosis/session.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,8 @@ public:
         int group;
     };
 
-    // The hypotheses for a session's supply, made once per supply and kept.
-    static const Hypotheses& for_supply(double supply);
+    // The hypotheses for a session's supply, made once per supply and kept for the last few.
+    static std::shared_ptr<const Hypotheses> for_supply(double supply);
 
     double supply() const { return supply_; }
     // Member 0 is "no fault"; every other member is one fault at one value.
