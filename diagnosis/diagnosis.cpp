@@ -177,6 +177,14 @@ std::string fill(const char* pattern, const Node& n, const Session& session) {
     return s;
 }
 
+// A part is listed once, where it first comes.
+void add_once(std::vector<Suspect>& out, Suspect s) {
+    for (const Suspect& have : out)
+        if (have.part == s.part)
+            return;
+    out.push_back(std::move(s));
+}
+
 bool not_expected(Verdict v) {
     return v == Verdict::Undefined || v == Verdict::Wrong;
 }
@@ -239,12 +247,7 @@ private:
     static std::vector<Suspect> with_causes(const Point& p, const std::vector<Suspect>& path,
                                             const std::vector<Cause>& causes) {
         std::vector<Suspect> out;
-        auto add = [&out](Suspect s) {
-            for (const Suspect& have : out)
-                if (have.part == s.part)
-                    return;
-            out.push_back(std::move(s));
-        };
+        auto add = [&out](Suspect s) { add_once(out, std::move(s)); };
         // What the session itself says (the board was simulated, no port at the address)
         // comes before any part.
         for (const Suspect& s : path)
@@ -327,12 +330,7 @@ private:
         if (const auto it = memo_.find(key); it != memo_.end())
             return it->second;
         std::vector<Suspect> out;
-        auto add = [&out](Suspect s) {
-            for (const Suspect& have : out)
-                if (have.part == s.part)
-                    return;
-            out.push_back(std::move(s));
-        };
+        auto add = [&out](Suspect s) { add_once(out, std::move(s)); };
         std::vector<const Measured*> upstream;
         std::set<std::string> seen;
         wrong_upstream(*p.node, p.step, upstream, seen);

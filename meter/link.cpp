@@ -196,7 +196,7 @@ struct ScanOptions {
     }
 };
 
-// The spec's options, split into those the driver's scan takes and those set on the device
+// The meter string's options, split into those the driver's scan takes and those set on the device
 // once it is open.
 struct SplitSpec {
     const sr_dev_driver* driver = nullptr;

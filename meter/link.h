@@ -56,7 +56,7 @@ public:
     // itself, Garbled when the driver ended it on a reply it could not read, NoDevice when
     // nothing answers, Setup for a driver or option libsigrok does not have).
     void run(const Spec& spec, const Events& events);
-    // The meters the spec's driver finds (at its connection, if one is given).
+    // The meters the meter string's driver finds (at its connection, if one is given).
     std::vector<Found> scan(const Spec& spec);
 
     // From any thread: run() returns soon. Sticks until the next run().

@@ -41,7 +41,7 @@ public:
     // or option libsigrok does not have ends the trying (fault Setup).
     void open(const Spec& spec);
     void close();
-    // Asks which meters the spec's driver finds; the answer comes as scanned(). Closes the
+    // Asks which meters the meter string's driver finds; the answer comes as scanned(). Closes the
     // meter being read, which could hold the port the scan looks at.
     void scan(const Spec& spec);
 

@@ -83,7 +83,7 @@ private:
     QString fault_;  // why the meter gives no readings
     QString mode_;   // the meter is set to what the row does not take
     QString hint_;   // a steady value Space would take
-    QString chosen_; // the spec being read
+    QString chosen_; // the meter string being read
     QComboBox* driver_ = nullptr;
     QLineEdit* connection_ = nullptr;
     QPushButton* scan_ = nullptr;
