@@ -1073,11 +1073,28 @@ void link_board_view(TForm1& form, BoardView& view) {
     QObject::connect(&view, &BoardView::next_requested, &form, &TForm1::Button2Click);
     QObject::connect(&view, &BoardView::stop_requested, &form, &TForm1::EscapeKey);
     QObject::connect(&view, &BoardView::jog_requested, &form, [&form](int index) {
-        void (TForm1::*const handlers[6])() = {&TForm1::Button3Click, &TForm1::Button4Click,
-                                               &TForm1::Button5Click, &TForm1::Button6Click,
-                                               &TForm1::Button7Click, &TForm1::Button8Click};
-        if (index >= 0 && index < 6)
-            (form.*handlers[index])();
+        switch (index) {
+        case 0:
+            form.Button3Click();
+            break;
+        case 1:
+            form.Button4Click();
+            break;
+        case 2:
+            form.Button5Click();
+            break;
+        case 3:
+            form.Button6Click();
+            break;
+        case 4:
+            form.Button7Click();
+            break;
+        case 5:
+            form.Button8Click();
+            break;
+        default:
+            break;
+        }
     });
     QObject::connect(&view, &BoardView::spindle_requested, &form, [&form](bool on) {
         // The main window's switch and its handler: ticking it writes, as a click there does.
