@@ -346,7 +346,7 @@ void BoardView::redraw_soon() {
 }
 
 void BoardView::show_step(int step) {
-    if (step == step_ && list_->rowCount() == int(diagnosis::step_points(step).size()))
+    if (step == step_ && list_->rowCount() == int(rows_.size()))
         return;
     QWidget* focus = QApplication::focusWidget();
     const bool working_here = isActiveWindow() || (focus && focus->window() == this);
@@ -363,17 +363,19 @@ void BoardView::show_step(int step) {
 }
 
 void BoardView::build_check_list() {
-    const auto& points = diagnosis::step_points(step_);
-    step_title_->setText(points.empty()
+    rows_.clear();
+    for (const diagnosis::Point& p : diagnosis::step_points(step_))
+        rows_.push_back(&p);
+    step_title_->setText(rows_.empty()
                              ? QStringLiteral("Шаг %1: на этом шаге нечего измерять").arg(step_)
                              : QStringLiteral("Шаг %1: что измерить").arg(step_));
     // The rows are made whole before the selection may speak of them.
     const QSignalBlocker quiet(list_);
     refused_.clear();
     list_->setRowCount(0);
-    list_->setRowCount(int(points.size()));
-    for (int row = 0; row < int(points.size()); ++row) {
-        const diagnosis::Point& point = points[std::size_t(row)];
+    list_->setRowCount(int(rows_.size()));
+    for (int row = 0; row < int(rows_.size()); ++row) {
+        const diagnosis::Point& point = *rows_[std::size_t(row)];
         const QString expected = qs(diagnosis::expected_text(point, session().supply_volts));
         auto* name =
             new QTableWidgetItem(qs(point.name) + QStringLiteral("\nожидается ") + expected);
@@ -457,7 +459,7 @@ void BoardView::select_row(int row) {
 }
 
 void BoardView::reading_typed(int row, const QString& text) {
-    const diagnosis::Point& point = diagnosis::step_points(step_)[std::size_t(row)];
+    const diagnosis::Point& point = row_point(row);
     const bool moved = select_quietly(row);
     const long shown = changes_shown_;
     const auto out = bench_.type(step_, point.id(), text.toStdString());
@@ -485,7 +487,7 @@ bool BoardView::select_quietly(int row) {
 }
 
 void BoardView::reading_given(int row, diagnosis::Value value) {
-    const diagnosis::Point& point = diagnosis::step_points(step_)[std::size_t(row)];
+    const diagnosis::Point& point = row_point(row);
     if (value.kind != diagnosis::Value::Kind::Volts && entry(row)->isEnabled())
         entry(row)->clear();
     select_quietly(row);
@@ -506,7 +508,7 @@ void BoardView::session_changed(session::BenchSession::Change change) {
         show_settings();
         // The supply moves the closed transistor's band.
         for (int row = 0; row < list_->rowCount(); ++row) {
-            const diagnosis::Point& point = diagnosis::step_points(step_)[std::size_t(row)];
+            const diagnosis::Point& point = row_point(row);
             const QString expected = qs(diagnosis::expected_text(point, session().supply_volts));
             if (QTableWidgetItem* item = list_->item(row, kExpectedColumn))
                 item->setText(expected);
@@ -593,11 +595,11 @@ bool BoardView::ask_resume(const session::KeptSession& last) {
 }
 
 void BoardView::show_verdicts() {
-    const auto& points = diagnosis::step_points(step_);
+    const auto& points = rows_;
     overlay_.rings.clear();
     bool retexted = false;
     for (int row = 0; row < int(points.size()); ++row) {
-        const diagnosis::Point& point = points[std::size_t(row)];
+        const diagnosis::Point& point = *points[std::size_t(row)];
         const diagnosis::Finding* f = diagnosis().find(step_, point.id());
         const diagnosis::Verdict v = f ? f->verdict : diagnosis::Verdict::NotMeasured;
         QTableWidgetItem* item = list_->item(row, kVerdictColumn);
@@ -622,7 +624,7 @@ void BoardView::show_verdicts() {
     overlay_.path.clear();
     QStringList why;
     if (row >= 0 && row < int(points.size())) {
-        const diagnosis::Point& point = points[std::size_t(row)];
+        const diagnosis::Point& point = *points[std::size_t(row)];
         overlay_.path = board::signal_path(point.id());
         if (const diagnosis::Finding* f = diagnosis().find(step_, point.id())) {
             const bool volts = f->value.kind == diagnosis::Value::Kind::Volts;
@@ -674,11 +676,11 @@ void BoardView::show_verdicts() {
 }
 
 void BoardView::canvas_clicked(QPoint at) {
-    const auto& points = diagnosis::step_points(step_);
+    const auto& points = rows_;
     int best = -1;
     int best_distance = kPickRadius * kPickRadius + 1;
     for (int row = 0; row < int(points.size()); ++row) {
-        const QPoint d = board::at(*points[std::size_t(row)].node) - at;
+        const QPoint d = board::at(*points[std::size_t(row)]->node) - at;
         const int distance = d.x() * d.x() + d.y() * d.y();
         if (distance < best_distance) {
             best = row;
@@ -859,7 +861,7 @@ void BoardView::key_action(BoardKeys::Action action) {
     case A::Jog: {
         if (row < 0 || step_ != kJogStep)
             break;
-        const board::Node& node = *diagnosis::step_points(step_)[std::size_t(row)].node;
+        const board::Node& node = *row_point(row).node;
         if (node.stage == board::Stage::Motor)
             emit jog_requested(StepPanel::jog_index(node.axis, node.turn));
         break;

@@ -90,8 +90,11 @@ public:
     // The check list follows the main window's step.
     void show_step(int step);
     int step() const { return step_; }
-    // The check list: a row per measuring point of the step, in the step's order.
+    // The check list: a row per measuring point of the step, in the step's order, then the
+    // other points the step decides that hold a reading or were added.
     QTableWidget* check_list() const { return list_; }
+    // The point a row of the check list reads.
+    const diagnosis::Point& row_point(int row) const { return *rows_[std::size_t(row)]; }
     QLineEdit* entry(int row) const;
     QPushButton* as_expected_button(int row) const;
     QPushButton* not_so_button(int row) const;
@@ -247,6 +250,7 @@ private:
     ErrorSink* errors_ = nullptr;
     bool real_port_ = false;
     int step_ = 0;
+    std::vector<const diagnosis::Point*> rows_; // the check list's points, row by row
     session::BenchSession bench_;
     session::Keeper* keeper_ = nullptr;
     // Why the text in an entry of this step's list is no reading, by point.
