@@ -12,6 +12,7 @@
 #include "ui/report_head.h"
 #include "ui/tform1.h"
 
+#include <QAbstractItemView>
 #include <QActionGroup>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -115,6 +116,7 @@ private slots:
     void new_session_and_kept_sessions();
     void file_dialog_starts_in_documents_or_home();
     void findings_and_what_to_measure_next();
+    void other_points_get_rows();
 };
 
 void TestBoardView::follows_the_program_data() {
@@ -694,6 +696,65 @@ void TestBoardView::findings_and_what_to_measure_next() {
                      QStringLiteral("Неисправность: +12V — питание 9,0 В вместо 12 В: объясняет "
                                     "1 показание")),
                  qPrintable(w.view.suspects()->toPlainText()));
+}
+
+// Step 2 drives data line 1 only: pin 4 beside it is a point the step decides without naming
+// it, and the one that shows a bridge. Ctrl+T lists such points; the one chosen gets a row of
+// its own for as long as the session holds a reading there.
+void TestBoardView::other_points_get_rows() {
+    Pair w;
+    w.form.Button2Click();
+    w.form.Button2Click();
+    w.form.BoardAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.view));
+    w.view.activateWindow();
+    QTRY_VERIFY(w.view.isActiveWindow());
+    QCOMPARE(w.view.step(), 2);
+    const int own = w.view.check_list()->rowCount();
+    QComboBox* others = w.view.other_points_box();
+    const auto listed = [others](const QString& id) { return others->findData(id) >= 0; };
+    QVERIFY(listed("LPT:4"));
+    QVERIFY(!listed("LPT:3"));    // the step's own
+    QVERIFY(!listed("TM5.1:14")); // an earlier step's latch output: not decided here
+
+    QTest::keyClick(w.view.entry(0), Qt::Key_T, Qt::ControlModifier);
+    QTRY_VERIFY(others->view()->isVisible());
+    while (others->view()->currentIndex().data(Qt::UserRole).toString() != "LPT:4")
+        QTest::keyClick(others->view(), Qt::Key_Down);
+    QTest::keyClick(others->view(), Qt::Key_Return);
+    QCOMPARE(w.view.check_list()->rowCount(), own + 1);
+    QCOMPARE(w.view.selected_row(), own);
+    QCOMPARE(w.view.row_point(own).id(), std::string("LPT:4"));
+    QTRY_COMPARE(QApplication::focusWidget(), w.view.entry(own));
+    QVERIFY(!listed("LPT:4"));
+
+    type_text(QApplication::focusWidget(), QStringLiteral("1,6"));
+    const diagnosis::Entry* e = w.view.session().find(2, "LPT:4");
+    QVERIFY(e);
+    QCOMPARE(e->value.volts, 1.6);
+    QCOMPARE(w.view.check_list()->item(own, 4)->text(), QStringLiteral("не определено"));
+    QTRY_VERIFY(w.view.suspects()->toPlainText().contains(QStringLiteral("bridge:D1-D2")));
+
+    // Another step and back: the reading brings its row back.
+    w.form.Button2Click();
+    QCOMPARE(w.view.check_list()->rowCount(), int(diagnosis::step_points(3).size()));
+    w.form.Button1Click();
+    QCOMPARE(w.view.check_list()->rowCount(), own + 1);
+    QCOMPARE(w.view.entry(own)->text(), QStringLiteral("1,60"));
+
+    // A new session has no such reading: the step's own rows only. The saved one, opened
+    // again, has it: its row comes back with it.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("board.json");
+    w.view.set_file_chooser([&](BoardView::FileAsk, const QString&) { return file; });
+    QTest::mouseClick(w.view.save_button(), Qt::LeftButton);
+    QTest::mouseClick(w.view.new_session_button(), Qt::LeftButton);
+    QCOMPARE(w.view.check_list()->rowCount(), own);
+    QVERIFY(listed("LPT:4"));
+    QTest::mouseClick(w.view.open_button(), Qt::LeftButton);
+    QCOMPARE(w.view.check_list()->rowCount(), own + 1);
+    QCOMPARE(w.view.entry(own)->text(), QStringLiteral("1,60"));
+    QVERIFY(w.errors.messages.isEmpty());
 }
 
 QTEST_MAIN(TestBoardView)

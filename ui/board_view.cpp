@@ -40,6 +40,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 
 #include <utility>
@@ -103,6 +104,17 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
 
     step_title_ = new QLabel(this);
     step_title_->setWordWrap(true);
+    // A reading at a point the step does not ask for, but decides: a bridge shows on the
+    // neighbour of the driven line, and the supplies may be read at any step.
+    other_ = new QComboBox(this);
+    // Narrow beside the title; the list that opens is as wide as its texts.
+    other_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    other_->setMinimumContentsLength(14);
+    other_->setToolTip(QStringLiteral("Ctrl+T — добавить в список точку, которую шаг не называет"));
+    connect(other_, &QComboBox::activated, this, [this](int index) {
+        if (index > 0)
+            add_other_point(other_->itemData(index).toString().toStdString());
+    });
     list_ = new QTableWidget(0, 5, this);
     list_->setHorizontalHeaderLabels({QStringLiteral("точка"), QStringLiteral("ожидается"),
                                       QStringLiteral("показание, В"), QString(),
@@ -209,9 +221,10 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     step_panel_->add_to_bar(tick_label_);
     step_panel_->add_to_bar(jog_tick_);
     keys_hint_ = new QLabel(
-        QStringLiteral("Клавиши: «+» — как ожидалось, «*» — не так, Enter — следующая строка "
-                       "(после последней — следующий шаг), PgUp / PgDn — шаг назад / вперед, "
-                       "пробел на шаге 15 — повернуть мотор строки, Esc — стоп"),
+        QStringLiteral(
+            "Клавиши: «+» — как ожидалось, «*» — не так, Enter — следующая строка "
+            "(после последней — следующий шаг), PgUp / PgDn — шаг назад / вперед, "
+            "пробел на шаге 15 — повернуть мотор строки, Esc — стоп, Ctrl+T — другая точка"),
         this);
     keys_hint_->setWordWrap(true);
     build_layout();
@@ -366,6 +379,21 @@ void BoardView::build_check_list() {
     rows_.clear();
     for (const diagnosis::Point& p : diagnosis::step_points(step_))
         rows_.push_back(&p);
+    {
+        const QSignalBlocker quiet(other_);
+        other_->clear();
+        other_->addItem(QStringLiteral("Другая точка…"));
+        for (const diagnosis::Point& p : diagnosis::other_points(step_)) {
+            if (session().find(step_, p.id()) || added_.count({step_, p.id()}))
+                rows_.push_back(&p);
+            else
+                other_->addItem(qs(p.id() + " — " + p.name + ", ") + QStringLiteral("ожидается ") +
+                                    qs(board::expected_short(p.band, session().supply_volts)),
+                                qs(p.id()));
+        }
+        other_->setEnabled(other_->count() > 1);
+        other_->view()->setMinimumWidth(other_->view()->sizeHintForColumn(0) + 24);
+    }
     step_title_->setText(rows_.empty()
                              ? QStringLiteral("Шаг %1: на этом шаге нечего измерять").arg(step_)
                              : QStringLiteral("Шаг %1: что измерить").arg(step_));
@@ -501,6 +529,8 @@ void BoardView::session_changed(session::BenchSession::Change change) {
     request_proposal();
     switch (change) {
     case Change::Whole:
+        // Another board: its own readings say which other points have rows.
+        added_.clear();
         show_settings();
         build_check_list();
         return;
@@ -700,7 +730,10 @@ void BoardView::build_layout() {
     side_box_ = new QWidget(this);
     auto* side = new QVBoxLayout(side_box_);
     side->setContentsMargins(0, 0, 0, 0);
-    side->addWidget(step_title_);
+    auto* title = new QHBoxLayout;
+    title->addWidget(step_title_, 1);
+    title->addWidget(other_);
+    side->addLayout(title);
     side->addWidget(list_, 3);
     side->addWidget(keys_hint_);
     side->addWidget(suspects_label_);
@@ -756,6 +789,7 @@ void BoardView::build_actions() {
     add(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { file_clicked(FileAsk::Report); });
     add(QKeySequence(Qt::CTRL | Qt::Key_B), [this] { emit main_window_requested(); });
     take_proposal_ = add(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { take_proposal(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_T), [this] { choose_other_point(); });
     save_->setToolTip(QStringLiteral("Ctrl+S"));
     open_->setToolTip(QStringLiteral("Ctrl+O"));
     report_->setToolTip(QStringLiteral("Ctrl+P"));
@@ -899,6 +933,28 @@ void BoardView::focus_row(int row) {
     }
 }
 
+void BoardView::add_other_point(const std::string& id) {
+    const diagnosis::Point* point = diagnosis::find_point(step_, id);
+    if (!point)
+        return;
+    const auto row_of = [this, point] {
+        return int(std::find(rows_.begin(), rows_.end(), point) - rows_.begin());
+    };
+    if (row_of() == int(rows_.size())) {
+        added_.insert({step_, id});
+        build_check_list();
+    }
+    if (const int row = row_of(); row < int(rows_.size()))
+        focus_row(row);
+}
+
+void BoardView::choose_other_point() {
+    if (!other_->isEnabled())
+        return;
+    other_->setFocus(Qt::ShortcutFocusReason);
+    other_->showPopup();
+}
+
 void BoardView::set_proposed_point(int step, const std::string& point) {
     proposed_step_ = step;
     proposed_point_ = point;
@@ -914,10 +970,8 @@ void BoardView::take_proposal() {
         emit(step_ < target ? next_requested() : back_requested());
     if (step_ != target)
         return;
-    const auto& points = diagnosis::step_points(step_);
-    for (int row = 0; row < int(points.size()); ++row)
-        if (points[std::size_t(row)].id() == proposed_point_)
-            focus_row(row);
+    // A point the step does not ask for gets its row.
+    add_other_point(proposed_point_);
 }
 
 void BoardView::request_proposal() {

@@ -20,6 +20,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <set>
+#include <string>
+#include <utility>
 
 class QAction;
 class QSplitter;
@@ -95,6 +98,10 @@ public:
     QTableWidget* check_list() const { return list_; }
     // The point a row of the check list reads.
     const diagnosis::Point& row_point(int row) const { return *rows_[std::size_t(row)]; }
+    // Gives a point the step decides but does not ask for a row of its own, and selects it;
+    // "Другая точка…" beside the title (Ctrl+T) lists them.
+    void add_other_point(const std::string& id);
+    QComboBox* other_points_box() const { return other_; }
     QLineEdit* entry(int row) const;
     QPushButton* as_expected_button(int row) const;
     QPushButton* not_so_button(int row) const;
@@ -197,6 +204,7 @@ private:
     // The yes/no of a row given by key or button; the selection moves to the next row.
     void check_row(bool as_expected);
     // Enter on a row: the next row, or after the last the next step.
+    void choose_other_point();
     void advance_from(int row);
     void focus_row(int row);
     void take_proposal();
@@ -250,7 +258,9 @@ private:
     ErrorSink* errors_ = nullptr;
     bool real_port_ = false;
     int step_ = 0;
-    std::vector<const diagnosis::Point*> rows_; // the check list's points, row by row
+    std::vector<const diagnosis::Point*> rows_;   // the check list's points, row by row
+    std::set<std::pair<int, std::string>> added_; // other points given a row, by step
+    QComboBox* other_ = nullptr;
     session::BenchSession bench_;
     session::Keeper* keeper_ = nullptr;
     // Why the text in an entry of this step's list is no reading, by point.
