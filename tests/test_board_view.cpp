@@ -117,6 +117,7 @@ private slots:
     void file_dialog_starts_in_documents_or_home();
     void findings_and_what_to_measure_next();
     void other_points_get_rows();
+    void readings_during_a_jog_shown_when_it_ends();
 };
 
 void TestBoardView::follows_the_program_data() {
@@ -755,6 +756,29 @@ void TestBoardView::other_points_get_rows() {
     QCOMPARE(w.view.check_list()->rowCount(), own + 1);
     QCOMPARE(w.view.entry(own)->text(), QStringLiteral("1,60"));
     QVERIFY(w.errors.messages.isEmpty());
+}
+
+// A reading given while the motors turn is in the session at once; the list shows it when the
+// jog ends, so that drawing it costs the ticks nothing.
+void TestBoardView::readings_during_a_jog_shown_when_it_ends() {
+    Pair w;
+    while (w.form.procedure().step_no() < 15)
+        w.form.Button2Click();
+    w.form.BoardAction->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.view));
+    w.form.set_jog_tick(5);
+    w.form.Button4Click();
+    QVERIFY(w.form.Timer1->isActive());
+    QTest::mouseClick(w.view.as_expected_button(0), Qt::LeftButton);
+    const std::string id = w.view.row_point(0).id();
+    QVERIFY(w.view.session().find(15, id));
+    QCOMPARE(w.view.check_list()->item(0, 4)->text(), QStringLiteral("не измерено"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.form.Timer1->isActive(), 5000);
+    QCOMPARE(w.view.check_list()->item(0, 4)->text(), QStringLiteral("как ожидалось"));
+
+    // Without a jog it shows at once.
+    QTest::mouseClick(w.view.not_so_button(1), Qt::LeftButton);
+    QCOMPARE(w.view.check_list()->item(1, 4)->text(), QStringLiteral("не так"));
 }
 
 QTEST_MAIN(TestBoardView)

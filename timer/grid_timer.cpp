@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/timerfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qor {
 
@@ -45,8 +46,10 @@ void GridTimer::start() {
     spec.it_interval.tv_nsec = step % 1000000000;
     ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
     missed_ = 0;
-    active_ = true;
+    const bool was_active = std::exchange(active_, true);
     notifier_->setEnabled(true);
+    if (!was_active)
+        emit running(true);
 }
 
 void GridTimer::stop() {
@@ -55,8 +58,10 @@ void GridTimer::stop() {
     std::uint64_t drain = 0;
     while (::read(fd_, &drain, sizeof drain) > 0) {
     }
-    active_ = false;
+    const bool was_active = std::exchange(active_, false);
     notifier_->setEnabled(false);
+    if (was_active)
+        emit running(false);
 }
 
 void GridTimer::on_ready() {

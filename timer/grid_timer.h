@@ -31,6 +31,8 @@ public:
 
 signals:
     void timeout();
+    // The timer began or ceased to tick (a restart says nothing).
+    void running(bool on);
 
 private:
     void on_ready();

@@ -547,8 +547,20 @@ void BoardView::session_changed(session::BenchSession::Change change) {
         }
         break;
     case Change::Readings:
+        if (jogging_) {
+            verdicts_due_ = true;
+            return;
+        }
         break;
     }
+    show_verdicts();
+    redraw_soon();
+}
+
+void BoardView::set_jogging(bool on) {
+    jogging_ = on;
+    if (on || !std::exchange(verdicts_due_, false))
+        return;
     show_verdicts();
     redraw_soon();
 }
@@ -1021,7 +1033,10 @@ void BoardView::proposal_ready(const diagnosis::Proposal& proposal) {
         proposal_text_ = QStringLiteral("Все точки шестнадцати шагов измерены: как ожидалось");
         break;
     }
-    show_verdicts();
+    if (jogging_)
+        verdicts_due_ = true;
+    else
+        show_verdicts();
     if (proposal_due_)
         request_proposal();
 }
@@ -1122,6 +1137,8 @@ void link_board_view(TForm1& form, BoardView& view) {
     view.show_jog_tick(form.jog_tick());
     view.show_step(form.procedure().step_no());
     QObject::connect(&form, &TForm1::step_entered, &view, &BoardView::show_step);
+    QObject::connect(form.Timer1, &GridTimer::running, &view, &BoardView::set_jogging);
+    view.set_jogging(form.Timer1->isActive());
     QObject::connect(&form, &TForm1::jog_tick_changed, &view, &BoardView::show_jog_tick);
     QObject::connect(&view, &BoardView::jog_tick_chosen, &form, &TForm1::set_jog_tick);
     // The board window's step keys and buttons are the main window's own handlers.

@@ -90,6 +90,9 @@ public:
     // top of the suspects' box, worked out on a thread of its own after each reading.
     long proposals() const { return proposals_; }
 
+    // While the motors turn, readings are taken and kept at once, but the list, the suspects
+    // and the drawing's rings wait for the jog's end: the ticks keep their time.
+    void set_jogging(bool on);
     // The check list follows the main window's step.
     void show_step(int step);
     int step() const { return step_; }
@@ -233,6 +236,8 @@ private:
     int proposed_step_ = -1;
     std::string proposed_point_;
     QString proposal_text_;
+    bool jogging_ = false;
+    bool verdicts_due_ = false; // readings came during a jog
     bool proposing_ = false;    // a proposal is being worked out
     bool proposal_due_ = false; // the session changed meanwhile
     long proposals_ = 0;
