@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "full_disk.h"
 #include "session/bench_session.h"
 #include "session/keeper.h"
 #include "session/session_file.h"
@@ -9,10 +10,8 @@
 
 #include <atomic>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <limits>
-#include <sys/resource.h>
 
 using namespace qor;
 using namespace qor::session;
@@ -59,28 +58,6 @@ void compare_readings(const diagnosis::Session& a, const diagnosis::Session& b) 
         QCOMPARE(x.ohms, y.ohms);
     }
 }
-
-// While it lives, no file of this process may grow past `bytes`, as on a disk that is full.
-class FullDisk {
-public:
-    explicit FullDisk(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit now = old_;
-        now.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &now);
-    }
-    ~FullDisk() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-private:
-    rlimit old_{};
-    void (*previous_)(int) = nullptr;
-};
 
 } // namespace
 
@@ -649,7 +626,7 @@ void TestBenchSession::full_disk_keeps_the_last_file() {
     const QString path = QString::fromStdString(keeper.state().path);
     const QByteArray good = file_of(path);
     {
-        FullDisk full(std::size_t(good.size()) + 16);
+        fixtures::FullDisk full(std::size_t(good.size()) + 16);
         b.type(3, "LPT:4", "4,8");
         b.type(5, "LPT:6", "4,7");
         keeper.flush();

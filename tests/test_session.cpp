@@ -1,10 +1,9 @@
 #include "fixtures.h"
+#include "full_disk.h"
 #include "session/session_file.h"
 
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace qor;
 using namespace qor::diagnosis;
@@ -26,28 +25,6 @@ QString refusal(const QByteArray& json) {
     }
     return {};
 }
-
-// While it lives, no file of this process may grow past `bytes`, as on a disk that is full.
-class FullDisk {
-public:
-    explicit FullDisk(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit now = old_;
-        now.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &now);
-    }
-    ~FullDisk() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-private:
-    rlimit old_{};
-    void (*previous_)(int) = nullptr;
-};
 
 const QByteArray kHead = R"({"format": "test-qor-cnc-session/1", "readings": )";
 
@@ -308,7 +285,7 @@ void TestSession::full_disk_keeps_the_old_file() {
     const QString path = dir.filePath("report.pdf");
     fixtures::write_file(path, "the old report");
     try {
-        FullDisk full(4096);
+        fixtures::FullDisk full(4096);
         write_whole(path, QByteArray(1 << 20, 'x'));
         QFAIL("a write past the limit succeeded");
     } catch (const SessionError& e) {
