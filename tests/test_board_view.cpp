@@ -767,14 +767,23 @@ void TestBoardView::readings_during_a_jog_shown_when_it_ends() {
     w.form.BoardAction->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&w.view));
     w.form.set_jog_tick(5);
+    // The proposals the steps asked for have come.
+    for (long seen = -1; seen != w.view.proposals();) {
+        seen = w.view.proposals();
+        QTest::qWait(300);
+    }
     w.form.Button4Click();
     QVERIFY(w.form.Timer1->isActive());
     QTest::mouseClick(w.view.as_expected_button(0), Qt::LeftButton);
     const std::string id = w.view.row_point(0).id();
     QVERIFY(w.view.session().find(15, id));
     QCOMPARE(w.view.check_list()->item(0, 4)->text(), QStringLiteral("не измерено"));
+    const long proposals = w.view.proposals();
+    QTest::qWait(100);
+    QCOMPARE(w.view.proposals(), proposals); // the guide waits too
     QTRY_VERIFY_WITH_TIMEOUT(!w.form.Timer1->isActive(), 5000);
     QCOMPARE(w.view.check_list()->item(0, 4)->text(), QStringLiteral("как ожидалось"));
+    QTRY_VERIFY(w.view.proposals() > proposals);
 
     // Without a jog it shows at once.
     QTest::mouseClick(w.view.not_so_button(1), Qt::LeftButton);

@@ -559,7 +559,11 @@ void BoardView::session_changed(session::BenchSession::Change change) {
 
 void BoardView::set_jogging(bool on) {
     jogging_ = on;
-    if (on || !std::exchange(verdicts_due_, false))
+    if (on)
+        return;
+    if (proposal_due_ && !proposing_)
+        request_proposal();
+    if (!std::exchange(verdicts_due_, false))
         return;
     show_verdicts();
     redraw_soon();
@@ -989,7 +993,8 @@ void BoardView::take_proposal() {
 void BoardView::request_proposal() {
     if (!guide_context_)
         return;
-    if (proposing_) {
+    // While the motors turn the guide's thread would take the core the ticks want.
+    if (proposing_ || jogging_) {
         proposal_due_ = true;
         return;
     }
