@@ -20,6 +20,8 @@ namespace qor::board {
 constexpr double kVoltsLimit = 100.0; // no reading on this board is larger
 // Readings this far below zero are not a low line but the probes the wrong way round.
 constexpr double kReversed = -0.5;
+// A continuity check passes under this resistance.
+constexpr double kContinuityOhms = 2.0;
 
 // The range a reading should fall in.
 enum class Band {

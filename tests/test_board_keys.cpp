@@ -114,9 +114,12 @@ void TestBoardKeys::keys_never_take_a_reading_character_data() {
 void TestBoardKeys::keys_never_take_a_reading_character() {
     QFETCH(QString, character);
     const QKeyEvent key(QEvent::KeyPress, character.at(0).unicode(), Qt::NoModifier, character);
-    QCOMPARE(BoardKeys::action(key, BoardKeys::Where::Entry), BoardKeys::Action::None);
-    QCOMPARE(BoardKeys::action(key, BoardKeys::Where::CheckList),
-             character == QLatin1String(" ") ? BoardKeys::Action::Jog : BoardKeys::Action::None);
+    // Space goes to the window, which gives it back to an entry holding typed text.
+    const auto space_or_none =
+        character == QLatin1String(" ") ? BoardKeys::Action::Space : BoardKeys::Action::None;
+    QCOMPARE(BoardKeys::action(key, BoardKeys::Where::Entry), space_or_none);
+    QCOMPARE(BoardKeys::action(key, BoardKeys::Where::CheckList), space_or_none);
+    QCOMPARE(BoardKeys::action(key, BoardKeys::Where::Text), BoardKeys::Action::None);
     const QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::ShiftModifier, QStringLiteral("+"));
     QCOMPARE(BoardKeys::action(plus, BoardKeys::Where::Entry), BoardKeys::Action::AsExpected);
     QCOMPARE(BoardKeys::action(plus, BoardKeys::Where::Text), BoardKeys::Action::None);

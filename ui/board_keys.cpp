@@ -35,7 +35,7 @@ BoardKeys::Action BoardKeys::action(const QKeyEvent& key, Where where) {
     case Qt::Key_Down:
         return where == Where::Entry ? Action::RowDown : Action::None;
     case Qt::Key_Space:
-        return where == Where::CheckList ? Action::Jog : Action::None;
+        return where == Where::CheckList || where == Where::Entry ? Action::Space : Action::None;
     default:
         return Action::None;
     }
@@ -58,10 +58,7 @@ bool BoardKeys::eventFilter(QObject* watched, QEvent* event) {
     if (widget->window() != &window_)
         return false;
     const Action a = action(*static_cast<QKeyEvent*>(event), handlers_.where(watched));
-    if (a == Action::None)
-        return false;
-    handlers_.act(a);
-    return true;
+    return a != Action::None && handlers_.act(a);
 }
 
 } // namespace qor

@@ -6,6 +6,7 @@
 #include "report/report.h"
 #include "session/session_file.h"
 #include "ui/error_box.h"
+#include "ui/meter_panel.h"
 #include "ui/report_head.h"
 #include "ui/session_list.h"
 #include "ui/step_panel.h"
@@ -80,7 +81,8 @@ QIcon mark_icon(board::MarkKind kind) {
 
 } // namespace
 
-BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidget* parent)
+BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidget* parent,
+                     const std::string& sound_device)
     : QWidget(parent, Qt::Window), boards_(boards), real_port_(real_port) {
     setWindowTitle(title());
     setFont(window_font());
@@ -137,9 +139,13 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     list_->setColumnWidth(kButtonsColumn, 58);
     list_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(list_, &QTableWidget::currentCellChanged, this, [this] {
+        meter_follows_row();
         show_verdicts();
         redraw_soon();
     });
+    meter_ = new MeterPanel(this, sound_device);
+    connect(meter_, &MeterPanel::live, this, &BoardView::show_live);
+    connect(meter_, &MeterPanel::taken, this, &BoardView::meter_taken);
     suspects_ = new QPlainTextEdit(this);
     suspects_->setMinimumHeight(48);
     suspects_->setReadOnly(true);
@@ -221,16 +227,19 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     step_panel_->add_to_bar(tick_label_);
     step_panel_->add_to_bar(jog_tick_);
     keys_hint_ = new QLabel(
-        QStringLiteral(
-            "Клавиши: «+» — как ожидалось, «*» — не так, Enter — следующая строка "
-            "(после последней — следующий шаг), PgUp / PgDn — шаг назад / вперед, "
-            "пробел на шаге 15 — повернуть мотор строки, Esc — стоп, Ctrl+T — другая точка"),
+        QStringLiteral("Клавиши: «+» — как ожидалось, «*» — не так, Enter — следующая строка "
+                       "(после последней — следующий шаг), PgUp / PgDn — шаг назад / вперед, "
+                       "пробел — взять показание прибора, на шаге 15 — повернуть мотор строки, "
+                       "Esc — стоп, Ctrl+T — другая точка"),
         this);
     keys_hint_->setWordWrap(true);
     build_layout();
     build_actions();
     show_settings();
     build_check_list();
+    // The first point is the first to read, for the keys and the meter alike.
+    if (list_->rowCount() > 0)
+        list_->setCurrentCell(0, kEntryColumn);
     // Until placed on a screen: room for the drawing at its own size and the list beside it.
     resize(fit::needed(fit::Shape::Wide, 1.0));
 
@@ -261,6 +270,8 @@ BoardView::~BoardView() {
 }
 
 void BoardView::written() {
+    if (!lost_.isEmpty())
+        block_meter({});
     lost_.clear();
     step_panel_->show_spindle(board().spindle());
     changed();
@@ -270,6 +281,20 @@ void BoardView::no_port(int port) {
     const QString lost = QStringLiteral("нет порта по адресу 0x%1: байт никуда не записан, плата "
                                         "показана как была")
                              .arg(QString::number(port, 16).toUpper());
+    if (lost == lost_)
+        return;
+    lost_ = lost;
+    block_meter(
+        QStringLiteral("нет порта по адресу 0x%1").arg(QString::number(port, 16).toUpper()));
+    changed();
+}
+
+void BoardView::refused(int port, const QString& why) {
+    const QString address = QString::number(port, 16).toUpper();
+    QString lost = QStringLiteral("порт 0x%1 не принял байт, плата показана как была").arg(address);
+    if (!why.isEmpty())
+        lost += QStringLiteral(": ") + why;
+    block_meter(QStringLiteral("порт 0x%1 не принимает байты шага").arg(address));
     if (lost == lost_)
         return;
     lost_ = lost;
@@ -414,8 +439,10 @@ void BoardView::build_check_list() {
         auto* entry = new QLineEdit;
         // A yes/no check takes no volts, only the quick buttons.
         entry->setEnabled(!board::yes_no(point.band));
+        // The text is what was typed; a reading the meter gave shows greyed, as the placeholder.
         if (const diagnosis::Entry* e = session().find(step_, point.id());
-            e && e->value.kind == diagnosis::Value::Kind::Volts)
+            e && e->value.kind == diagnosis::Value::Kind::Volts &&
+            e->source == diagnosis::Source::Hand)
             entry->setText(qs(diagnosis::volts(e->value.volts, 2)));
         // A row's widgets go with the next step's list only at the next turn of the event
         // loop; until then what reaches them must not act on the new list.
@@ -460,6 +487,8 @@ void BoardView::build_check_list() {
         });
         list_->setCellWidget(row, kButtonsColumn, buttons);
     }
+    live_row_ = -1;
+    meter_follows_row();
     show_verdicts();
     redraw_soon();
 }
@@ -489,6 +518,8 @@ void BoardView::select_row(int row) {
 void BoardView::reading_typed(int row, const QString& text) {
     const diagnosis::Point& point = row_point(row);
     const bool moved = select_quietly(row);
+    if (!moved)
+        meter_follows_row(); // typed text or none: whether the meter may take the row
     const long shown = changes_shown_;
     const auto out = bench_.type(step_, point.id(), text.toStdString());
     // Not a reading (yet): the old one is gone, and the row says why until it holds one.
@@ -509,8 +540,11 @@ bool BoardView::select_quietly(int row) {
     if (list_->currentRow() == row)
         return false;
     // What the selection shows is shown once, with the reading.
-    const QSignalBlocker quiet(list_);
-    list_->setCurrentCell(row, kEntryColumn);
+    {
+        const QSignalBlocker quiet(list_);
+        list_->setCurrentCell(row, kEntryColumn);
+    }
+    meter_follows_row();
     return true;
 }
 
@@ -661,6 +695,9 @@ void BoardView::show_verdicts() {
             retexted = true;
         }
         overlay_.rings.push_back({board::at(*point.node), row_mark(v)});
+        if (row != live_row_)
+            if (QLineEdit* e = entry(row); e && e->placeholderText() != kept_placeholder(row))
+                e->setPlaceholderText(kept_placeholder(row));
     }
     // The verdicts are read whole; the point's name wraps instead. Measuring them costs a
     // text layout each, so only when one changed.
@@ -751,6 +788,7 @@ void BoardView::build_layout() {
     title->addWidget(other_);
     side->addLayout(title);
     side->addWidget(list_, 3);
+    side->addWidget(meter_);
     side->addWidget(keys_hint_);
     side->addWidget(suspects_label_);
     side->addWidget(suspects_, 1);
@@ -810,7 +848,7 @@ void BoardView::build_actions() {
     open_->setToolTip(QStringLiteral("Ctrl+O"));
     report_->setToolTip(QStringLiteral("Ctrl+P"));
     keys_ = new BoardKeys(*this, {[this](QObject* o) { return where(o); },
-                                  [this](BoardKeys::Action a) { key_action(a); }});
+                                  [this](BoardKeys::Action a) { return key_action(a); }});
 }
 
 // The drawing's scale for the room its area has: in the tall shape the width decides.
@@ -876,7 +914,7 @@ BoardKeys::Where BoardView::where(QObject* receiver) const {
     return BoardKeys::Where::Other;
 }
 
-void BoardView::key_action(BoardKeys::Action action) {
+bool BoardView::key_action(BoardKeys::Action action) {
     using A = BoardKeys::Action;
     const int row = list_->currentRow();
     switch (action) {
@@ -908,7 +946,21 @@ void BoardView::key_action(BoardKeys::Action action) {
         if (row + 1 < list_->rowCount())
             focus_row(row + 1);
         break;
-    case A::Jog: {
+    case A::Space: {
+        // In a reading's entry, typed text is the entry's own, blanks included.
+        QWidget* focus = QApplication::focusWidget();
+        const auto* typing =
+            where(focus) == BoardKeys::Where::Entry ? qobject_cast<QLineEdit*>(focus) : nullptr;
+        if (typing && !typing->text().isEmpty())
+            return false;
+        // A row that takes the meter's value, with a meter there to give it: the steady value,
+        // or nothing while none is steady.
+        if (meter_->wanted() != MeterPanel::Want::Nothing && meter_->meter().is_open()) {
+            meter_->take_steady();
+            break;
+        }
+        if (typing)
+            return false;
         if (row < 0 || step_ != kJogStep)
             break;
         const board::Node& node = *row_point(row).node;
@@ -917,6 +969,7 @@ void BoardView::key_action(BoardKeys::Action action) {
         break;
     }
     }
+    return true;
 }
 
 void BoardView::check_row(bool as_expected) {
@@ -969,6 +1022,87 @@ void BoardView::choose_other_point() {
         return;
     other_->setFocus(Qt::ShortcutFocusReason);
     other_->showPopup();
+}
+
+void BoardView::meter_follows_row() {
+    const int row = list_->currentRow();
+    MeterPanel::Want want = MeterPanel::Want::Nothing;
+    if (row >= 0 && row < int(rows_.size())) {
+        const diagnosis::Point& point = row_point(row);
+        // The ground's continuity is a resistance; the other yes/no checks take nothing.
+        if (point.band == board::Band::Continuity)
+            want = MeterPanel::Want::Ohms;
+        else if (!board::yes_no(point.band))
+            want = MeterPanel::Want::Volts;
+        // A reading typed there wins: the meter takes nothing for the row while it stands.
+        if (const QLineEdit* e = entry(row); e && !e->text().trimmed().isEmpty())
+            want = MeterPanel::Want::Nothing;
+    }
+    meter_->set_wanted(want);
+    if (row == live_row_)
+        return;
+    const int old = std::exchange(live_row_, row);
+    if (QLineEdit* e = old >= 0 && old < list_->rowCount() ? entry(old) : nullptr)
+        e->setPlaceholderText(kept_placeholder(old));
+    show_live(meter_->live_text());
+}
+
+void BoardView::show_live(const QString& text) {
+    if (live_row_ < 0 || live_row_ >= list_->rowCount())
+        return;
+    QLineEdit* e = entry(live_row_);
+    if (!e)
+        return;
+    const QString shown = text.isEmpty() ? kept_placeholder(live_row_) : text;
+    if (e->placeholderText() != shown)
+        e->setPlaceholderText(shown);
+}
+
+QString BoardView::kept_placeholder(int row) const {
+    const diagnosis::Entry* e = session().find(step_, row_point(row).id());
+    if (!e || e->source != diagnosis::Source::Meter)
+        return {};
+    if (e->ohms)
+        return qs(board::volts(*e->ohms, 2)) + QStringLiteral(" Ом");
+    if (e->value.kind == diagnosis::Value::Kind::Volts)
+        return qs(board::volts(e->value.volts, 2)) + QStringLiteral(" В");
+    return {};
+}
+
+void BoardView::meter_taken(double value, bool ohms) {
+    const int row = list_->currentRow();
+    if (row < 0 || row >= int(rows_.size()))
+        return;
+    const diagnosis::Point& point = row_point(row);
+    if (ohms != (point.band == board::Band::Continuity))
+        return; // the row changed under the value
+    // A reading typed in the row wins over the meter's.
+    if (const QLineEdit* e = entry(row); e && !e->text().trimmed().isEmpty())
+        return;
+    // The ground's resistance is kept beside its yes/no.
+    const diagnosis::Value v = !ohms                            ? diagnosis::Value::of(value)
+                               : value < board::kContinuityOhms ? diagnosis::Value::ok()
+                                                                : diagnosis::Value::bad();
+    const int step = step_;
+    const QString id = qs(point.id());
+    const auto out = bench_.give(step, point.id(), v, diagnosis::Source::Meter,
+                                 ohms ? std::optional<double>(value) : std::nullopt);
+    if (out.kind == session::BenchSession::Outcome::Kind::Refused) {
+        refused_.insert(id, qs(out.why));
+        show_verdicts();
+        meter_->play(false);
+        return;
+    }
+    refused_.remove(id);
+    const diagnosis::Finding* f = diagnosis().find(step, point.id());
+    meter_->play(f && f->verdict == diagnosis::Verdict::Expected);
+    // The next row of the same step; another step only when the technician asks.
+    if (step == step_ && row + 1 < list_->rowCount())
+        focus_row(row + 1);
+}
+
+void BoardView::block_meter(const QString& why) {
+    meter_->set_blocked(why);
 }
 
 void BoardView::set_proposed_point(int step, const std::string& point) {

@@ -37,6 +37,7 @@ class QTableWidget;
 namespace qor {
 
 class ErrorSink;
+class MeterPanel;
 class ReportHead;
 class StepPanel;
 class TForm1;
@@ -49,13 +50,17 @@ class BoardView : public QWidget {
     Q_OBJECT
 public:
     // real_port: the bytes go to a real port, where another program's bytes are not seen here.
-    BoardView(const board::BoardsByAddress& boards, bool real_port, QWidget* parent = nullptr);
+    // sound_device: ALSA's name for where the meter's verdicts are heard.
+    BoardView(const board::BoardsByAddress& boards, bool real_port, QWidget* parent = nullptr,
+              const std::string& sound_device = "default");
     ~BoardView() override;
 
     // A byte was put on the data lines of a port, and the record has it.
     void written();
     // A byte written where no port answers: the board stays as it was, and the heading says so.
     void no_port(int port);
+    // A byte the port refused (why, in the port's words): the board stays as it was.
+    void refused(int port, const QString& why);
     // The line above the board: what the view shows, or why it shows nothing new.
     QString heading() const { return lost_.isEmpty() ? note_ : lost_; }
 
@@ -74,6 +79,10 @@ public:
     StepPanel* step_panel() const { return step_panel_; }
     // The report's head: customer, board number, technician, notes, kept in the session.
     ReportHead* report_head() const { return head_; }
+    // The bench meter: the selected row shows its value, and a value that holds steady is the
+    // row's reading, unless one is typed there; none while the board is not where the step
+    // says.
+    MeterPanel* meter_panel() const { return meter_; }
 
     // Size and place for a screen's available area, beside the main window (its frame given)
     // where there is room, else over it; the drawing's smallest scale follows the screen.
@@ -203,7 +212,8 @@ private:
     void shape_changed();
     double scale_for(QSize room) const;
     BoardKeys::Where where(QObject* receiver) const;
-    void key_action(BoardKeys::Action action);
+    // False where the key is left to the widget.
+    bool key_action(BoardKeys::Action action);
     // The yes/no of a row given by key or button; the selection moves to the next row.
     void check_row(bool as_expected);
     // Enter on a row: the next row, or after the last the next step.
@@ -211,6 +221,15 @@ private:
     void advance_from(int row);
     void focus_row(int row);
     void take_proposal();
+    // The meter follows the selected row: what it takes there, and its value shown in it.
+    void meter_follows_row();
+    void show_live(const QString& text);
+    // The meter's reading for the selected row, unless a reading is typed there.
+    void meter_taken(double value, bool ohms);
+    // Why no reading may be taken: the port refuses the step's bytes or no port answers.
+    void block_meter(const QString& why);
+    // What an empty entry shows: the meter's reading kept at its point, if any.
+    QString kept_placeholder(int row) const;
     // What to measure next, for the session as it is now: asked on the guide's thread.
     void request_proposal();
     void proposal_ready(const diagnosis::Proposal& proposal);
@@ -219,6 +238,8 @@ private:
     const board::BoardsByAddress& boards_;
     QString note_;
     QString lost_;
+    MeterPanel* meter_ = nullptr;
+    int live_row_ = -1; // the row whose entry shows the meter's value
     BoardCanvas* canvas_ = nullptr;
     QComboBox* jog_tick_ = nullptr;
     CanvasArea* canvas_area_ = nullptr;

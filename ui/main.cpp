@@ -7,6 +7,7 @@
 #include "ui/board_view.h"
 #include "ui/error_box.h"
 #include "ui/icon.h"
+#include "ui/meter_panel.h"
 #include "ui/options.h"
 #include "ui/paths.h"
 #include "ui/tform1.h"
@@ -142,7 +143,10 @@ int main(int argc, char** argv) {
                     written.feed(address, value);
                 view.written();
             },
-            [&view](int address) { view.no_port(address); });
+            [&view](int address) { view.no_port(address); },
+            [&view](int address, const std::string& why) {
+                view.refused(address, QString::fromStdString(why));
+            });
         qor::TForm1 form(tap, errors);
         form.set_jog_tick(options.jog_tick_ms);
         form.set_simulated(QString::fromStdString(port.simulated));
@@ -151,6 +155,9 @@ int main(int argc, char** argv) {
             faults << QString::fromStdString(f.text());
         form.set_fault(faults.join(QStringLiteral(", ")));
         qor::link_board_view(form, view);
+        // A meter named on the command line is the one chosen from now on.
+        if (!options.meter.isEmpty())
+            view.meter_panel()->choose(options.meter);
         if (!faults.isEmpty()) {
             // The session names the fault, so that no report of it passes for a real board's.
             qor::session::Context context = view.bench().context();

@@ -5,11 +5,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -25,14 +26,47 @@ QString qs(const std::string& s) {
 
 MeterPanel::MeterPanel(QWidget* parent, const std::string& sound_device)
     : QWidget(parent), player_(sound_device) {
+    // Compact, for the side of the board window: the state and the note always, the chooser
+    // only when asked for.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* group = new QGroupBox(QStringLiteral("Мультиметр"));
-    outer->addWidget(group);
-    auto* grid = new QGridLayout(group);
+    outer->setSpacing(2);
+    state_ = new QLabel;
+    state_->setWordWrap(true);
+    outer->addWidget(state_);
 
+    take_ = new QPushButton(QStringLiteral("Взять (пробел)"));
+    take_->setToolTip(QStringLiteral("Взять устойчивое показание прибора для выбранной строки"));
+    take_->setFocusPolicy(Qt::NoFocus);
+    mute_ = new QCheckBox(QStringLiteral("звук"));
+    mute_->setToolTip(QStringLiteral("Высокий короткий звук — как ожидалось, низкий — не так"));
+    mute_->setChecked(!meter::sound_muted());
+    mute_->setFocusPolicy(Qt::NoFocus);
+    player_.set_muted(meter::sound_muted());
+    chooser_button_ = new QToolButton;
+    chooser_button_->setText(QStringLiteral("Прибор…"));
+    chooser_button_->setToolTip(QStringLiteral("Выбрать мультиметр: драйвер, подключение, поиск"));
+    chooser_button_->setCheckable(true);
+    chooser_button_->setFocusPolicy(Qt::NoFocus);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(take_);
+    buttons->addWidget(mute_);
+    buttons->addStretch();
+    buttons->addWidget(chooser_button_);
+    outer->addLayout(buttons);
+    note_ = new QLabel;
+    note_->setWordWrap(true);
+    note_->hide();
+    outer->addWidget(note_);
+
+    chooser_ = new QWidget;
+    auto* grid = new QGridLayout(chooser_);
+    grid->setContentsMargins(0, 0, 0, 0);
     driver_ = new QComboBox;
     driver_->setToolTip(QStringLiteral("Драйвер прибора в libsigrok"));
+    // The drivers' long names would widen the side of the window.
+    driver_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    driver_->setMinimumContentsLength(16);
     std::vector<meter::DriverInfo> drivers;
     try {
         drivers = meter::meter_drivers();
@@ -49,26 +83,14 @@ MeterPanel::MeterPanel(QWidget* parent, const std::string& sound_device)
                                            "пусто — драйвер ищет прибор сам"));
     scan_ = new QPushButton(QStringLiteral("Искать"));
     connect_ = new QPushButton(QStringLiteral("Подключить"));
-    grid->addWidget(driver_, 0, 0);
-    grid->addWidget(connection_, 0, 1);
-    grid->addWidget(scan_, 0, 2);
-    grid->addWidget(connect_, 0, 3);
-
-    state_ = new QLabel;
-    take_ = new QPushButton(QStringLiteral("Взять (пробел)"));
-    take_->setShortcut(Qt::Key_Space);
-    take_->setToolTip(QStringLiteral("Взять устойчивое показание прибора для выбранной строки"));
-    mute_ = new QCheckBox(QStringLiteral("звук"));
-    mute_->setToolTip(QStringLiteral("Высокий короткий звук — как ожидалось, низкий — не так"));
-    mute_->setChecked(!meter::sound_muted());
-    player_.set_muted(meter::sound_muted());
-    grid->addWidget(state_, 1, 0, 1, 2);
-    grid->addWidget(take_, 1, 2);
-    grid->addWidget(mute_, 1, 3);
-    note_ = new QLabel;
-    note_->setWordWrap(true);
-    grid->addWidget(note_, 2, 0, 1, 4);
-    grid->setColumnStretch(1, 1);
+    grid->addWidget(driver_, 0, 0, 1, 3);
+    grid->addWidget(connection_, 1, 0);
+    grid->addWidget(scan_, 1, 1);
+    grid->addWidget(connect_, 1, 2);
+    grid->setColumnStretch(0, 1);
+    chooser_->hide();
+    outer->addWidget(chooser_);
+    connect(chooser_button_, &QToolButton::toggled, chooser_, &QWidget::setVisible);
 
     connect(&meter_, &meter::Meter::sample, this, &MeterPanel::on_sample);
     connect(&meter_, &meter::Meter::fault, this, &MeterPanel::on_fault);
@@ -278,12 +300,14 @@ QString MeterPanel::note_text() const {
 void MeterPanel::show_state() {
     connect_->setText(meter_.is_open() ? QStringLiteral("Отключить")
                                        : QStringLiteral("Подключить"));
-    const QString state = state_text();
+    const QString state = QStringLiteral("Мультиметр: ") + state_text();
     if (state_->text() != state)
         state_->setText(state);
     const QString note = note_text();
-    if (note_->text() != note)
+    if (note_->text() != note) {
         note_->setText(note);
+        note_->setVisible(!note.isEmpty());
+    }
 }
 
 } // namespace qor

@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 namespace qor {
 
@@ -57,6 +58,8 @@ public:
     QPushButton* connect_button() const { return connect_; }
     QPushButton* take_button() const { return take_; }
     QCheckBox* mute_box() const { return mute_; }
+    // Shows and hides the chooser: driver, connection, scan, connect.
+    QToolButton* chooser_button() const { return chooser_button_; }
 
 signals:
     // The selected row shows the meter's value now; empty when there is none.
@@ -90,6 +93,8 @@ private:
     QPushButton* connect_ = nullptr;
     QPushButton* take_ = nullptr;
     QCheckBox* mute_ = nullptr;
+    QToolButton* chooser_button_ = nullptr;
+    QWidget* chooser_ = nullptr;
     QLabel* state_ = nullptr;
     QLabel* note_ = nullptr;
 };
