@@ -11,11 +11,13 @@
 #include "port/tap_port.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
+#include "ui/meter_panel.h"
 #include "ui/step_panel.h"
 #include "ui/tform1.h"
 #include "ui/window_fit.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace qor;
@@ -106,14 +109,17 @@ void TestBoardFit::placed_whole_on_the_screen() {
 void TestBoardFit::the_window_at_each_screen_data() {
     QTest::addColumn<QSize>("screen");
     QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("chooser"); // the meter's chooser open
     for (const QSize screen : {QSize(1024, 768), QSize(1366, 768), QSize(1280, 1024)})
-        for (int step : {14, 15}) {
-            const QByteArray name = QStringLiteral("%1x%2, step %3")
-                                        .arg(screen.width())
-                                        .arg(screen.height())
-                                        .arg(step)
-                                        .toUtf8();
-            QTest::newRow(name.constData()) << screen << step;
+        for (const auto& [step, chooser] : {std::pair(14, false), {15, false}, {14, true}}) {
+            const QByteArray name =
+                QStringLiteral("%1x%2, step %3%4")
+                    .arg(screen.width())
+                    .arg(screen.height())
+                    .arg(step)
+                    .arg(chooser ? QStringLiteral(", meter chooser open") : QString())
+                    .toUtf8();
+            QTest::newRow(name.constData()) << screen << step << chooser;
         }
 }
 
@@ -123,14 +129,24 @@ void TestBoardFit::the_window_at_each_screen_data() {
 void TestBoardFit::the_window_at_each_screen() {
     QFETCH(QSize, screen);
     QFETCH(int, step);
+    QFETCH(bool, chooser);
     Pair w;
     while (w.form.procedure().step_no() < step)
         w.form.Button2Click();
+
     const fit::Placement p =
         w.view.fit_to_screen(QRect(QPoint(0, 0), screen), main_frame(), kFrame);
     w.view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.view));
     QCOMPARE(w.view.geometry(), p.client);
+    if (chooser) {
+        // A window of its own, whole on the screen, that takes no room from this one.
+        w.view.meter_panel()->chooser_button()->click();
+        QDialog* box = w.view.meter_panel()->chooser();
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QVERIFY2(QRect(QPoint(0, 0), screen).contains(box->frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2").arg(box->width()).arg(box->height())));
+    }
     QCoreApplication::processEvents();
 
     const double scale = w.view.canvas()->scale();
@@ -152,7 +168,8 @@ void TestBoardFit::the_window_at_each_screen() {
     }
     const QRect inside = w.view.rect();
     for (QWidget* child : w.view.findChildren<QWidget*>()) {
-        if (!child->isVisibleTo(&w.view) || child->parentWidget() == nullptr)
+        if (!child->isVisibleTo(&w.view) || child->parentWidget() == nullptr ||
+            child->window() != &w.view)
             continue;
         const QRect at(child->mapTo(&w.view, QPoint(0, 0)), child->size());
         // Cell widgets scroll with the list; the list itself is inside.
@@ -168,6 +185,7 @@ void TestBoardFit::the_window_at_each_screen() {
     if (step == kJogStep)
         for (int i = 0; i < 6; ++i)
             QVERIFY(w.view.step_panel()->jog_button(i)->isVisible());
+    QCOMPARE(w.view.meter_panel()->connect_button()->isVisible(), chooser);
 
     // Every row: its name, wrapped in its column, as high as the row; the texts of the other
     // columns whole in their width.

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,8 +27,8 @@ QString qs(const std::string& s) {
 
 MeterPanel::MeterPanel(QWidget* parent, const std::string& sound_device)
     : QWidget(parent), player_(sound_device) {
-    // Compact, for the side of the board window: the state and the note always, the chooser
-    // only when asked for.
+    // Compact, for the side of the board window: the state and the note; the chooser has a
+    // small window of its own, so that opening it never takes room from the drawing.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(2);
@@ -46,7 +47,6 @@ MeterPanel::MeterPanel(QWidget* parent, const std::string& sound_device)
     chooser_button_ = new QToolButton;
     chooser_button_->setText(QStringLiteral("Прибор…"));
     chooser_button_->setToolTip(QStringLiteral("Выбрать мультиметр: драйвер, подключение, поиск"));
-    chooser_button_->setCheckable(true);
     chooser_button_->setFocusPolicy(Qt::NoFocus);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(take_);
@@ -59,14 +59,14 @@ MeterPanel::MeterPanel(QWidget* parent, const std::string& sound_device)
     note_->hide();
     outer->addWidget(note_);
 
-    chooser_ = new QWidget;
+    chooser_ = new QDialog(this);
+    chooser_->setWindowTitle(QStringLiteral("Мультиметр"));
     auto* grid = new QGridLayout(chooser_);
-    grid->setContentsMargins(0, 0, 0, 0);
     driver_ = new QComboBox;
     driver_->setToolTip(QStringLiteral("Драйвер прибора в libsigrok"));
-    // The drivers' long names would widen the side of the window.
+    // Some drivers' long names would make the window wider than a small screen.
     driver_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    driver_->setMinimumContentsLength(16);
+    driver_->setMinimumContentsLength(36);
     std::vector<meter::DriverInfo> drivers;
     try {
         drivers = meter::meter_drivers();
@@ -83,14 +83,26 @@ MeterPanel::MeterPanel(QWidget* parent, const std::string& sound_device)
                                            "пусто — драйвер ищет прибор сам"));
     scan_ = new QPushButton(QStringLiteral("Искать"));
     connect_ = new QPushButton(QStringLiteral("Подключить"));
+    // The state and the note here too: what a scan found, why the meter does not answer.
+    chooser_state_ = new QLabel;
+    chooser_state_->setWordWrap(true);
+    connection_->setMinimumWidth(
+        connection_->fontMetrics().horizontalAdvance(connection_->placeholderText()) + 16);
+    auto* close = new QPushButton(QStringLiteral("Закрыть"));
     grid->addWidget(driver_, 0, 0, 1, 3);
     grid->addWidget(connection_, 1, 0);
     grid->addWidget(scan_, 1, 1);
     grid->addWidget(connect_, 1, 2);
+    grid->addWidget(chooser_state_, 2, 0, 1, 3);
+    grid->addWidget(close, 3, 2);
     grid->setColumnStretch(0, 1);
-    chooser_->hide();
-    outer->addWidget(chooser_);
-    connect(chooser_button_, &QToolButton::toggled, chooser_, &QWidget::setVisible);
+    grid->setRowStretch(2, 1);
+    connect(close, &QPushButton::clicked, chooser_, &QDialog::reject);
+    connect(chooser_button_, &QToolButton::clicked, this, [this] {
+        chooser_->show();
+        chooser_->raise();
+        chooser_->activateWindow();
+    });
 
     connect(&meter_, &meter::Meter::sample, this, &MeterPanel::on_sample);
     connect(&meter_, &meter::Meter::fault, this, &MeterPanel::on_fault);
@@ -308,6 +320,9 @@ void MeterPanel::show_state() {
         note_->setText(note);
         note_->setVisible(!note.isEmpty());
     }
+    const QString both = note.isEmpty() ? state : state + QLatin1Char('\n') + note;
+    if (chooser_state_->text() != both)
+        chooser_state_->setText(both);
 }
 
 } // namespace qor

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -58,8 +59,9 @@ public:
     QPushButton* connect_button() const { return connect_; }
     QPushButton* take_button() const { return take_; }
     QCheckBox* mute_box() const { return mute_; }
-    // Shows and hides the chooser: driver, connection, scan, connect.
+    // Opens the chooser, a small window of its own: driver, connection, scan, connect.
     QToolButton* chooser_button() const { return chooser_button_; }
+    QDialog* chooser() const { return chooser_; }
 
 signals:
     // The selected row shows the meter's value now; empty when there is none.
@@ -94,7 +96,8 @@ private:
     QPushButton* take_ = nullptr;
     QCheckBox* mute_ = nullptr;
     QToolButton* chooser_button_ = nullptr;
-    QWidget* chooser_ = nullptr;
+    QDialog* chooser_ = nullptr;
+    QLabel* chooser_state_ = nullptr;
     QLabel* state_ = nullptr;
     QLabel* note_ = nullptr;
 };
