@@ -787,8 +787,12 @@ void BoardView::build_layout() {
     title->addWidget(step_title_, 1);
     title->addWidget(other_);
     side->addLayout(title);
-    side->addWidget(list_, 3);
-    side->addWidget(meter_);
+    // The meter's lines belong to the list's selected row: close under it.
+    auto* list_and_meter = new QVBoxLayout;
+    list_and_meter->setSpacing(2);
+    list_and_meter->addWidget(list_, 1);
+    list_and_meter->addWidget(meter_);
+    side->addLayout(list_and_meter, 3);
     side->addWidget(keys_hint_);
     side->addWidget(suspects_label_);
     side->addWidget(suspects_, 1);
@@ -826,6 +830,8 @@ void BoardView::shape_changed() {
     const bool wide = shape_ == fit::Shape::Wide;
     split_->setOrientation(wide ? Qt::Horizontal : Qt::Vertical);
     list_->setMinimumWidth(wide ? fit::kSideWidth : 0);
+    // Under the drawing the row is long and height is short.
+    meter_->set_one_row(!wide);
     fit_area();
 }
 

@@ -2,6 +2,7 @@
 
 #include "meter/settings.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -34,9 +35,14 @@ MeterPanel::MeterPanel(QWidget* parent, const std::string& sound_device)
     outer->setSpacing(2);
     state_ = new QLabel;
     state_->setWordWrap(true);
-    outer->addWidget(state_);
+    top_ = new QBoxLayout(QBoxLayout::TopToBottom);
+    top_->setSpacing(2);
+    top_->addWidget(state_, 1);
+    outer->addLayout(top_);
 
-    take_ = new QPushButton(QStringLiteral("Взять (пробел)"));
+    // Tool buttons: a row no higher than its text, where a small screen is short of height.
+    take_ = new QToolButton;
+    take_->setText(QStringLiteral("Взять (пробел)"));
     take_->setToolTip(QStringLiteral("Взять устойчивое показание прибора для выбранной строки"));
     take_->setFocusPolicy(Qt::NoFocus);
     mute_ = new QCheckBox(QStringLiteral("звук"));
@@ -53,7 +59,7 @@ MeterPanel::MeterPanel(QWidget* parent, const std::string& sound_device)
     buttons->addWidget(mute_);
     buttons->addStretch();
     buttons->addWidget(chooser_button_);
-    outer->addLayout(buttons);
+    top_->addLayout(buttons);
     note_ = new QLabel;
     note_->setWordWrap(true);
     note_->hide();
@@ -126,7 +132,7 @@ MeterPanel::MeterPanel(QWidget* parent, const std::string& sound_device)
             });
     connect(scan_, &QPushButton::clicked, this, &MeterPanel::scan_clicked);
     connect(connect_, &QPushButton::clicked, this, &MeterPanel::connect_clicked);
-    connect(take_, &QPushButton::clicked, this, [this] { take_steady(); });
+    connect(take_, &QToolButton::clicked, this, [this] { take_steady(); });
     connect(mute_, &QCheckBox::toggled, this, [this](bool on) {
         meter::mute_sound(!on);
         player_.set_muted(!on);
@@ -201,6 +207,10 @@ void MeterPanel::scan_clicked() {
         fault_ = QString::fromUtf8(e.what());
     }
     show_state();
+}
+
+void MeterPanel::set_one_row(bool one_row) {
+    top_->setDirection(one_row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void MeterPanel::set_wanted(Want want) {

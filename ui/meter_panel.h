@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QDialog;
@@ -31,6 +32,9 @@ public:
     // Opens the meter chosen last time, if any. sound_device: ALSA's name for where the
     // verdicts are heard.
     explicit MeterPanel(QWidget* parent = nullptr, const std::string& sound_device = "default");
+
+    // The state beside the buttons where the window is wide enough for both, else above them.
+    void set_one_row(bool one_row);
 
     void set_wanted(Want want);
     Want wanted() const { return want_; }
@@ -57,7 +61,7 @@ public:
     QLineEdit* connection_edit() const { return connection_; }
     QPushButton* scan_button() const { return scan_; }
     QPushButton* connect_button() const { return connect_; }
-    QPushButton* take_button() const { return take_; }
+    QToolButton* take_button() const { return take_; }
     QCheckBox* mute_box() const { return mute_; }
     // Opens the chooser, a small window of its own: driver, connection, scan, connect.
     QToolButton* chooser_button() const { return chooser_button_; }
@@ -93,12 +97,13 @@ private:
     QLineEdit* connection_ = nullptr;
     QPushButton* scan_ = nullptr;
     QPushButton* connect_ = nullptr;
-    QPushButton* take_ = nullptr;
+    QToolButton* take_ = nullptr;
     QCheckBox* mute_ = nullptr;
     QToolButton* chooser_button_ = nullptr;
     QDialog* chooser_ = nullptr;
     QLabel* chooser_state_ = nullptr;
     QLabel* state_ = nullptr;
+    QBoxLayout* top_ = nullptr; // the state and the buttons
     QLabel* note_ = nullptr;
 };
 
