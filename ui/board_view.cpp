@@ -787,12 +787,8 @@ void BoardView::build_layout() {
     title->addWidget(step_title_, 1);
     title->addWidget(other_);
     side->addLayout(title);
-    // The meter's lines belong to the list's selected row: close under it.
-    auto* list_and_meter = new QVBoxLayout;
-    list_and_meter->setSpacing(2);
-    list_and_meter->addWidget(list_, 1);
-    list_and_meter->addWidget(meter_);
-    side->addLayout(list_and_meter, 3);
+    side->addWidget(list_, 3);
+    side->addWidget(meter_);
     side->addWidget(keys_hint_);
     side->addWidget(suspects_label_);
     side->addWidget(suspects_, 1);

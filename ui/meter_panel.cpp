@@ -211,6 +211,12 @@ void MeterPanel::scan_clicked() {
 
 void MeterPanel::set_one_row(bool one_row) {
     top_->setDirection(one_row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // In a row the state keeps one line, cut rather than wrapped or widening the window.
+    state_->setWordWrap(!one_row);
+    state_->setSizePolicy(one_row ? QSizePolicy::Ignored : QSizePolicy::Preferred,
+                          QSizePolicy::Preferred);
+    // The window places its parts by this size at once, not at the next layout pass.
+    updateGeometry();
 }
 
 void MeterPanel::set_wanted(Want want) {
