@@ -109,17 +109,18 @@ void TestBoardFit::placed_whole_on_the_screen() {
 void TestBoardFit::the_window_at_each_screen_data() {
     QTest::addColumn<QSize>("screen");
     QTest::addColumn<int>("step");
-    QTest::addColumn<bool>("chooser"); // the meter's chooser open
+    // The meter's chooser open, and a note under the meter's state.
+    QTest::addColumn<bool>("meter");
     for (const QSize screen : {QSize(1024, 768), QSize(1366, 768), QSize(1280, 1024)})
-        for (const auto& [step, chooser] : {std::pair(14, false), {15, false}, {14, true}}) {
+        for (const auto& [step, meter] : {std::pair(14, false), {15, false}, {14, true}}) {
             const QByteArray name =
                 QStringLiteral("%1x%2, step %3%4")
                     .arg(screen.width())
                     .arg(screen.height())
                     .arg(step)
-                    .arg(chooser ? QStringLiteral(", meter chooser open") : QString())
+                    .arg(meter ? QStringLiteral(", meter chooser and note") : QString())
                     .toUtf8();
-            QTest::newRow(name.constData()) << screen << step << chooser;
+            QTest::newRow(name.constData()) << screen << step << meter;
         }
 }
 
@@ -129,7 +130,7 @@ void TestBoardFit::the_window_at_each_screen_data() {
 void TestBoardFit::the_window_at_each_screen() {
     QFETCH(QSize, screen);
     QFETCH(int, step);
-    QFETCH(bool, chooser);
+    QFETCH(bool, meter);
     Pair w;
     while (w.form.procedure().step_no() < step)
         w.form.Button2Click();
@@ -139,7 +140,10 @@ void TestBoardFit::the_window_at_each_screen() {
     w.view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.view));
     QCOMPARE(w.view.geometry(), p.client);
-    if (chooser) {
+    if (meter) {
+        // No port: the note says no reading is taken.
+        w.view.no_port(0x378);
+        QVERIFY(!w.view.meter_panel()->note_text().isEmpty());
         // A window of its own, whole on the screen, that takes no room from this one.
         w.view.meter_panel()->chooser_button()->click();
         QDialog* box = w.view.meter_panel()->chooser();
@@ -185,7 +189,7 @@ void TestBoardFit::the_window_at_each_screen() {
     if (step == kJogStep)
         for (int i = 0; i < 6; ++i)
             QVERIFY(w.view.step_panel()->jog_button(i)->isVisible());
-    QCOMPARE(w.view.meter_panel()->connect_button()->isVisible(), chooser);
+    QCOMPARE(w.view.meter_panel()->connect_button()->isVisible(), meter);
 
     // Every row: its name, wrapped in its column, as high as the row; the texts of the other
     // columns whole in their width.

@@ -210,11 +210,12 @@ void MeterPanel::scan_clicked() {
 }
 
 void MeterPanel::set_one_row(bool one_row) {
+    one_row_ = one_row;
     top_->setDirection(one_row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    // In a row the state keeps one line, cut rather than wrapped or widening the window.
-    state_->setWordWrap(!one_row);
+    // In a row the state never widens the window: it wraps in what the buttons leave.
     state_->setSizePolicy(one_row ? QSizePolicy::Ignored : QSizePolicy::Preferred,
                           QSizePolicy::Preferred);
+    show_state();
     // The window places its parts by this size at once, not at the next layout pass.
     updateGeometry();
 }
@@ -329,13 +330,20 @@ void MeterPanel::show_state() {
     connect_->setText(meter_.is_open() ? QStringLiteral("Отключить")
                                        : QStringLiteral("Подключить"));
     const QString state = QStringLiteral("Мультиметр: ") + state_text();
-    if (state_->text() != state)
-        state_->setText(state);
     const QString note = note_text();
-    if (note_->text() != note) {
+    // In a row the note takes the state's place: the row stays one line high where it can,
+    // and the state is in the chooser and the selected row.
+    const QString shown =
+        one_row_ && !note.isEmpty() ? QStringLiteral("Мультиметр: ") + note : state;
+    if (state_->text() != shown)
+        state_->setText(shown);
+    if (state_->toolTip() != state)
+        state_->setToolTip(state);
+    const bool note_below = !one_row_ && !note.isEmpty();
+    if (note_->text() != note)
         note_->setText(note);
-        note_->setVisible(!note.isEmpty());
-    }
+    if (note_->isVisibleTo(this) != note_below)
+        note_->setVisible(note_below);
     const QString both = note.isEmpty() ? state : state + QLatin1Char('\n') + note;
     if (chooser_state_->text() != both)
         chooser_state_->setText(both);

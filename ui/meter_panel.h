@@ -104,6 +104,7 @@ private:
     QLabel* chooser_state_ = nullptr;
     QLabel* state_ = nullptr;
     QBoxLayout* top_ = nullptr; // the state and the buttons
+    bool one_row_ = false;
     QLabel* note_ = nullptr;
 };
 
