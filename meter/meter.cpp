@@ -1,6 +1,8 @@
 #include "meter/meter.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -84,6 +86,8 @@ Meter::Meter(QObject* parent) : QObject(parent), shared_(std::make_shared<Shared
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        // A meter gives a few readings a second: the jog's ticks on the GUI thread come first.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
         std::unique_lock lock(s->mutex);
         for (;;) {
             s->wake.wait(lock, [&] { return s->quit || s->to_scan || s->stream; });

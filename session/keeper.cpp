@@ -17,6 +17,8 @@
 #include <pwd.h>
 #include <signal.h>
 #include <thread>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace qor::session {
@@ -95,7 +97,11 @@ Keeper::Keeper(std::string folder, int delay_ms)
     shared_->folder = folder_;
     shared_->delay = std::chrono::milliseconds(delay_ms);
     shared_->targets.push_back(std::make_shared<Target>());
-    shared_->worker = std::thread([s = shared_.get()] { s->run(); });
+    shared_->worker = std::thread([s = shared_.get()] {
+        // Writing waits a moment gladly; the jog's ticks on the GUI thread do not.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+        s->run();
+    });
 }
 
 Keeper::~Keeper() {

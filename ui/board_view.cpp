@@ -250,7 +250,7 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     painter_context_->moveToThread(&painter_);
     connect(&painter_, &QThread::finished, painter_context_, &QObject::deleteLater);
     painter_.setObjectName(QStringLiteral("board painter"));
-    painter_.start();
+    painter_.start(QThread::IdlePriority);
     guide_context_ = new QObject;
     guide_context_->moveToThread(&guide_thread_);
     connect(&guide_thread_, &QThread::finished, guide_context_, &QObject::deleteLater);
