@@ -43,6 +43,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -250,7 +252,12 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     painter_context_->moveToThread(&painter_);
     connect(&painter_, &QThread::finished, painter_context_, &QObject::deleteLater);
     painter_.setObjectName(QStringLiteral("board painter"));
-    painter_.start(QThread::IdlePriority);
+    painter_.start();
+    // A frame may wait; the jog's ticks on the GUI thread may not. Niced rather than idle, so
+    // the drawing still moves on a busy machine.
+    QMetaObject::invokeMethod(
+        painter_context_, [] { setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10); },
+        Qt::QueuedConnection);
     guide_context_ = new QObject;
     guide_context_->moveToThread(&guide_thread_);
     connect(&guide_thread_, &QThread::finished, guide_context_, &QObject::deleteLater);
