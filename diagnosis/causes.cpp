@@ -48,7 +48,7 @@ public:
         out.notes = port_notes();
         for (const Entry& e : session_.readings)
             if (reversed(e.value) && find_point(e.step, e.point))
-                out.notes.push_back("step " + std::to_string(e.step) + " " + e.point + ": " +
+                out.notes.push_back("шаг " + std::to_string(e.step) + ", " + e.point + ": " +
                                     value_text(e.value) +
                                     " — щупы перепутаны? Показание не учтено");
         covered_.assign(ev_.size(), false);
@@ -66,7 +66,7 @@ public:
         }
         for (std::size_t i = 0; i < ev_.size(); ++i)
             if (wrong(ev_[i]) && !covered_[i])
-                out.notes.push_back("step " + std::to_string(ev_[i].step) + " " + ev_[i].at->id() +
+                out.notes.push_back("шаг " + std::to_string(ev_[i].step) + ", " + ev_[i].at->id() +
                                     ": " + value_text(ev_[i].value) +
                                     " — ни одна неисправность этого не объясняет: измерьте снова");
         return out;

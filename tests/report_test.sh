@@ -28,7 +28,7 @@ printf '{"format": "test-qor-cnc-session/1", "readings": [{"step": 3, "point": "
 out=$(run --report "$dir/wrong.json" -o "$dir/r.pdf" 2>"$dir/err"); code=$?
 [ $code = 1 ] || fail "a wrong reading ends with 1, not $code: $(cat "$dir/err")"
 expected='finding: VT6, R:VT6 — VT6 не открывается: цоколевка (эмиттер, коллектор, база), пайка или сам транзистор; или обрыв резистора базы VT6 или его пайки: транзистор не открывается: объясняет 1 показание
-note: step 3 LPT:4: 0,02 В — ни одна неисправность этого не объясняет: измерьте снова
+note: шаг 3, LPT:4: 0,02 В — ни одна неисправность этого не объясняет: измерьте снова
 step 3 LPT:4: 0.02 V (expected 2.4...5.5 V): suspects port, cable:D2, LPT:4
 step 11 VT6:EC: 11.90 V (expected < 1 V): suspects VT6, R:VT6
 3 of 5 readings as expected'

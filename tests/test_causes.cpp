@@ -336,7 +336,7 @@ void TestCauses::unexplained() {
     const Diagnosis d = diagnose(typed("1 TM5.2:1 0.05"));
     QVERIFY(d.causes.empty());
     QCOMPARE(d.notes.size(), std::size_t(1));
-    QVERIFY(QString::fromStdString(d.notes.front()).startsWith("step 1 TM5.2:1: 0,05 В — "));
+    QVERIFY(QString::fromStdString(d.notes.front()).startsWith("шаг 1, TM5.2:1: 0,05 В — "));
     QCOMPARE(QString::fromStdString(d.find(1, "TM5.2:1")->suspects.front().part),
              QString("track:TM5.2:1"));
 }
