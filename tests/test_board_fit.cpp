@@ -5,6 +5,7 @@
 #include "board/board_model.h"
 #include "board/live_view.h"
 #include "board/points.h"
+#include "board_pair.h"
 #include "diagnosis/points.h"
 #include "fixtures.h"
 #include "port/simulated_board.h"
@@ -33,20 +34,9 @@ using namespace qor;
 
 namespace {
 
-class SilentSink : public ErrorSink {
-public:
-    void show_error(const QString& message) override { messages << message; }
-    QStringList messages;
-};
-
-struct Pair {
-    fixtures::PictureFolder pictures;
-    SimulatedBoard io;
-    BoardView view{io.boards(), false};
-    TapPort tap{io, [this](int, int) { view.written(); }};
-    SilentSink errors;
-    TForm1 form{tap, errors};
-    Pair() { link_board_view(form, view); }
+// Not shown: each test places the windows first.
+struct Pair : fixtures::BoardPair {
+    Pair() : BoardPair(false) {}
 };
 
 // The main window's frame where a window manager puts a new window: top left, its title bar

@@ -1,6 +1,7 @@
 // The board window by keyboard alone: a whole board checked, motors included, with key events
 // only; the step keys write what the main window's buttons write.
 
+#include "board_pair.h"
 #include "diagnosis/points.h"
 #include "fixtures.h"
 #include "port/simulated_board.h"
@@ -24,29 +25,7 @@ using namespace qor;
 
 namespace {
 
-class SilentSink : public ErrorSink {
-public:
-    void show_error(const QString& message) override { messages << message; }
-    QStringList messages;
-};
-
-// The two windows on the simulated board, every byte that reached the port recorded.
-struct Pair {
-    fixtures::PictureFolder pictures;
-    SimulatedBoard io;
-    BoardView view{io.boards(), false};
-    std::vector<int> writes;
-    TapPort tap{io, [this](int, int value) {
-                    writes.push_back(value);
-                    view.written();
-                }};
-    SilentSink errors;
-    TForm1 form{tap, errors};
-    Pair() {
-        link_board_view(form, view);
-        form.show();
-    }
-};
+using Pair = fixtures::BoardPair;
 
 // A key pressed where the focus is, in the board window.
 void press(BoardView& view, int key, const QString& text = {}) {

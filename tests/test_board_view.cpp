@@ -1,5 +1,6 @@
 #include "board/board_model.h"
 #include "board/live_view.h"
+#include "board_pair.h"
 #include "fake_system.h"
 #include "fixtures.h"
 #include "mark_seen.h"
@@ -32,25 +33,7 @@ Q_DECLARE_METATYPE(qor::board::MarkKind)
 
 namespace {
 
-class SilentSink : public ErrorSink {
-public:
-    void show_error(const QString& message) override { messages << message; }
-    QStringList messages;
-};
-
-// The main window and its board window on the simulated board, tied as the program ties them.
-struct Pair {
-    fixtures::PictureFolder pictures;
-    SimulatedBoard io;
-    BoardView view{io.boards(), false};
-    TapPort tap{io, [this](int, int) { view.written(); }};
-    SilentSink errors;
-    TForm1 form{tap, errors};
-    Pair() {
-        link_board_view(form, view);
-        form.show();
-    }
-};
+using Pair = fixtures::BoardPair;
 
 // Right-clicks the main window at a point with no control of its own menu, and picks an entry
 // of its context menu (in the submenu when one is given) with the keyboard.
@@ -137,7 +120,7 @@ void TestBoardView::follows_the_program() {
     SimulatedBoard io;
     BoardView view(io.boards(), false);
     TapPort tap(io, [&](int, int) { view.written(); });
-    SilentSink errors;
+    fixtures::SilentSink errors;
     TForm1 form(tap, errors);
     form.Timer2->stop();
     while (form.procedure().step_no() < step)

@@ -1,0 +1,44 @@
+#pragma once
+
+// The main window and its board window on the simulated board, for the window tests.
+
+#include "fixtures.h"
+#include "port/simulated_board.h"
+#include "port/tap_port.h"
+#include "ui/board_view.h"
+#include "ui/error_box.h"
+#include "ui/tform1.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace fixtures {
+
+// Keeps the error boxes' texts instead of showing them.
+class SilentSink : public qor::ErrorSink {
+public:
+    void show_error(const QString& message) override { messages << message; }
+    QStringList messages;
+};
+
+// The two windows tied as the program ties them, every byte that reached the port recorded.
+struct BoardPair {
+    PictureFolder pictures;
+    qor::SimulatedBoard io;
+    qor::BoardView view{io.boards(), false};
+    std::vector<int> writes;
+    qor::TapPort tap{io, [this](int, int value) {
+                         writes.push_back(value);
+                         view.written();
+                     }};
+    SilentSink errors;
+    qor::TForm1 form{tap, errors};
+    explicit BoardPair(bool shown = true) {
+        link_board_view(form, view);
+        if (shown)
+            form.show();
+    }
+};
+
+} // namespace fixtures
