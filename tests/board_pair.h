@@ -9,6 +9,8 @@
 #include "ui/error_box.h"
 #include "ui/tform1.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QStringList>
 
 #include <vector>
@@ -40,5 +42,16 @@ struct BoardPair {
             form.show();
     }
 };
+
+// A key pressed where the focus is, in the board window.
+inline void press(qor::BoardView& view, int key, const QString& text = {}) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != &view)
+        target = &view;
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &down);
+    QApplication::sendEvent(target, &up);
+}
 
 } // namespace fixtures

@@ -25,18 +25,9 @@ using namespace qor;
 
 namespace {
 
-using Pair = fixtures::BoardPair;
+using fixtures::press;
 
-// A key pressed where the focus is, in the board window.
-void press(BoardView& view, int key, const QString& text = {}) {
-    QWidget* target = QApplication::focusWidget();
-    if (!target || target->window() != &view)
-        target = &view;
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &down);
-    QApplication::sendEvent(target, &up);
-}
+using Pair = fixtures::BoardPair;
 
 void type(BoardView& view, const QString& text) {
     for (const QChar c : text)

@@ -3,6 +3,7 @@
 // wins, the ground takes ohms, nothing is taken while the board is not where the step says,
 // and Space takes a value the rule does not take by itself.
 
+#include "board_pair.h"
 #include "diagnosis/points.h"
 #include "fake_meter.h"
 #include "fixtures.h"
@@ -26,6 +27,8 @@ using namespace qor;
 using qor::test::FakeMeter;
 
 namespace {
+
+using fixtures::press;
 
 class SilentSink : public ErrorSink {
 public:
@@ -90,17 +93,6 @@ struct Bench {
         return -1;
     }
 };
-
-// A key pressed where the focus is, in the board window.
-void press(BoardView& view, int key, const QString& text = {}) {
-    QWidget* target = QApplication::focusWidget();
-    if (!target || target->window() != &view)
-        target = &view;
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &down);
-    QApplication::sendEvent(target, &up);
-}
 
 void press_space(BoardView& view) {
     press(view, Qt::Key_Space, QStringLiteral(" "));
