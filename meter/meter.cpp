@@ -1,8 +1,7 @@
 #include "meter/meter.h"
+#include "timer/background.h"
 
 #include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <csignal>
 
@@ -86,8 +85,7 @@ Meter::Meter(QObject* parent) : QObject(parent), shared_(std::make_shared<Shared
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-        // A meter gives a few readings a second: the jog's ticks on the GUI thread come first.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+        run_in_background(); // a meter gives a few readings a second
         std::unique_lock lock(s->mutex);
         for (;;) {
             s->wake.wait(lock, [&] { return s->quit || s->to_scan || s->stream; });

@@ -1,6 +1,7 @@
 #include "session/keeper.h"
 
 #include "session/session_file.h"
+#include "timer/background.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,8 +18,6 @@
 #include <pwd.h>
 #include <signal.h>
 #include <thread>
-
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace qor::session {
@@ -98,8 +97,7 @@ Keeper::Keeper(std::string folder, int delay_ms)
     shared_->delay = std::chrono::milliseconds(delay_ms);
     shared_->targets.push_back(std::make_shared<Target>());
     shared_->worker = std::thread([s = shared_.get()] {
-        // Writing waits a moment gladly; the jog's ticks on the GUI thread do not.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+        run_in_background();
         s->run();
     });
 }

@@ -5,6 +5,7 @@
 #include "board/mark_art.h"
 #include "report/report.h"
 #include "session/session_file.h"
+#include "timer/background.h"
 #include "ui/error_box.h"
 #include "ui/meter_panel.h"
 #include "ui/report_head.h"
@@ -43,8 +44,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <utility>
 
@@ -253,11 +252,7 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     connect(&painter_, &QThread::finished, painter_context_, &QObject::deleteLater);
     painter_.setObjectName(QStringLiteral("board painter"));
     painter_.start();
-    // A frame may wait; the jog's ticks on the GUI thread may not. Niced rather than idle, so
-    // the drawing still moves on a busy machine.
-    QMetaObject::invokeMethod(
-        painter_context_, [] { setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10); },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(painter_context_, &run_in_background, Qt::QueuedConnection);
     guide_context_ = new QObject;
     guide_context_->moveToThread(&guide_thread_);
     connect(&guide_thread_, &QThread::finished, guide_context_, &QObject::deleteLater);
