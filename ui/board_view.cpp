@@ -66,6 +66,11 @@ board::MarkKind row_mark(diagnosis::Verdict v) {
                                                 : diagnosis::mark_of(v);
 }
 
+// A row's first column: the point, and under it what a good board shows there.
+QString row_name(const diagnosis::Point& point, const QString& expected) {
+    return qs(point.name) + QStringLiteral("\nожидается ") + expected;
+}
+
 // The mark beside a verdict in the list, drawn as on the board.
 QIcon mark_icon(board::MarkKind kind) {
     static std::map<board::MarkKind, QIcon> icons;
@@ -273,7 +278,7 @@ BoardView::~BoardView() {
 
 void BoardView::written() {
     if (!lost_.isEmpty())
-        block_meter({});
+        meter_->set_blocked({});
     lost_.clear();
     step_panel_->show_spindle(board().spindle());
     changed();
@@ -286,7 +291,7 @@ void BoardView::no_port(int port) {
     if (lost == lost_)
         return;
     lost_ = lost;
-    block_meter(
+    meter_->set_blocked(
         QStringLiteral("нет порта по адресу 0x%1").arg(QString::number(port, 16).toUpper()));
     changed();
 }
@@ -296,7 +301,7 @@ void BoardView::refused(int port, const QString& why) {
     QString lost = QStringLiteral("порт 0x%1 не принял байт, плата показана как была").arg(address);
     if (!why.isEmpty())
         lost += QStringLiteral(": ") + why;
-    block_meter(QStringLiteral("порт 0x%1 не принимает байты шага").arg(address));
+    meter_->set_blocked(QStringLiteral("порт 0x%1 не принимает байты шага").arg(address));
     if (lost == lost_)
         return;
     lost_ = lost;
@@ -386,7 +391,7 @@ void BoardView::redraw_soon() {
 }
 
 void BoardView::show_step(int step) {
-    if (step == step_ && list_->rowCount() == int(rows_.size()))
+    if (step == step_)
         return;
     QWidget* focus = QApplication::focusWidget();
     const bool working_here = isActiveWindow() || (focus && focus->window() == this);
@@ -432,8 +437,7 @@ void BoardView::build_check_list() {
     for (int row = 0; row < int(rows_.size()); ++row) {
         const diagnosis::Point& point = *rows_[std::size_t(row)];
         const QString expected = qs(diagnosis::expected_text(point, session().supply_volts));
-        auto* name =
-            new QTableWidgetItem(qs(point.name) + QStringLiteral("\nожидается ") + expected);
+        auto* name = new QTableWidgetItem(row_name(point, expected));
         name->setToolTip(qs(point.id() + ": " + diagnosis::hint(point)));
         list_->setItem(row, kNameColumn, name);
         list_->setItem(row, kExpectedColumn, new QTableWidgetItem(expected));
@@ -579,7 +583,7 @@ void BoardView::session_changed(session::BenchSession::Change change) {
             if (QTableWidgetItem* item = list_->item(row, kExpectedColumn))
                 item->setText(expected);
             if (QTableWidgetItem* item = list_->item(row, kNameColumn))
-                item->setText(qs(point.name) + QStringLiteral("\nожидается ") + expected);
+                item->setText(row_name(point, expected));
         }
         break;
     case Change::Readings:
@@ -1039,7 +1043,7 @@ void BoardView::meter_follows_row() {
         else if (!board::yes_no(point.band))
             want = MeterPanel::Want::Volts;
         // A reading typed there wins: the meter takes nothing for the row while it stands.
-        if (const QLineEdit* e = entry(row); e && !e->text().trimmed().isEmpty())
+        if (typed_in(row))
             want = MeterPanel::Want::Nothing;
     }
     meter_->set_wanted(want);
@@ -1081,7 +1085,7 @@ void BoardView::meter_taken(double value, bool ohms) {
     if (ohms != (point.band == board::Band::Continuity))
         return; // the row changed under the value
     // A reading typed in the row wins over the meter's.
-    if (const QLineEdit* e = entry(row); e && !e->text().trimmed().isEmpty())
+    if (typed_in(row))
         return;
     // The ground's resistance is kept beside its yes/no.
     const diagnosis::Value v = !ohms                            ? diagnosis::Value::of(value)
@@ -1105,8 +1109,9 @@ void BoardView::meter_taken(double value, bool ohms) {
         focus_row(row + 1);
 }
 
-void BoardView::block_meter(const QString& why) {
-    meter_->set_blocked(why);
+bool BoardView::typed_in(int row) const {
+    const QLineEdit* e = entry(row);
+    return e && !e->text().trimmed().isEmpty();
 }
 
 void BoardView::set_proposed_point(int step, const std::string& point) {

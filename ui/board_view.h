@@ -226,8 +226,8 @@ private:
     void show_live(const QString& text);
     // The meter's reading for the selected row, unless a reading is typed there.
     void meter_taken(double value, bool ohms);
-    // Why no reading may be taken: the port refuses the step's bytes or no port answers.
-    void block_meter(const QString& why);
+    // Text typed in a row's entry: it wins over the meter for that row.
+    bool typed_in(int row) const;
     // What an empty entry shows: the meter's reading kept at its point, if any.
     QString kept_placeholder(int row) const;
     // What to measure next, for the session as it is now: asked on the guide's thread.
