@@ -309,25 +309,24 @@ Quantity quantity_of(int mq, Sample& s) {
         return Quantity::Resistance;
     case SR_MQ_CONTINUITY:
         return Quantity::Continuity;
-    case SR_MQ_FREQUENCY:
-        s.other_unit = "Гц";
-        s.other_name = "hertz";
-        break;
-    case SR_MQ_CAPACITANCE:
-        s.other_unit = "Ф";
-        s.other_name = "farads";
-        break;
-    case SR_MQ_TEMPERATURE:
-        s.other_unit = "°C";
-        s.other_name = "degrees";
-        break;
-    case SR_MQ_DUTY_CYCLE:
-        s.other_unit = "%";
-        s.other_name = "duty cycle";
-        break;
     default:
         break;
     }
+    // What the meter measures instead, named for the person who set it so.
+    struct Other {
+        int mq;
+        const char* unit;
+        const char* name;
+    };
+    static constexpr Other kOthers[] = {{SR_MQ_FREQUENCY, "Гц", "hertz"},
+                                        {SR_MQ_CAPACITANCE, "Ф", "farads"},
+                                        {SR_MQ_TEMPERATURE, "°C", "degrees"},
+                                        {SR_MQ_DUTY_CYCLE, "%", "duty cycle"}};
+    for (const Other& o : kOthers)
+        if (o.mq == mq) {
+            s.other_unit = o.unit;
+            s.other_name = o.name;
+        }
     return Quantity::Other;
 }
 
