@@ -51,7 +51,9 @@ void TestGridTimer::late_loop_gets_one_tick_not_a_burst() {
 // the old grid would have put it.
 void TestGridTimer::restart_moves_the_grid() {
     GridTimer t;
-    t.setInterval(100);
+    // Long enough that a loaded machine's late return from the wait below cannot reach the
+    // first tick of the old grid.
+    t.setInterval(400);
     QElapsedTimer since_restart;
     qint64 first_tick = -1;
     connect(&t, &GridTimer::timeout, [&] {
@@ -66,7 +68,7 @@ void TestGridTimer::restart_moves_the_grid() {
     t.start();
     QVERIFY(t.origin_ns() > first);
     QTRY_VERIFY_WITH_TIMEOUT(first_tick >= 0, 5000);
-    QVERIFY2(first_tick >= 95,
+    QVERIFY2(first_tick >= 395,
              qPrintable(QString("first tick %1 ms after the restart").arg(first_tick)));
     t.stop();
     QVERIFY(!t.isActive());

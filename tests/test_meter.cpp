@@ -200,7 +200,9 @@ void TestMeter::scpi_refused_names_the_connection() {
 }
 
 // The fake answers as fast as the driver asks, a hundred times a second and more; the GUI
-// gets the newest at most ten times a second.
+// gets the newest at most ten times a second. The meter's thread sends them 100 ms apart;
+// on a loaded machine the GUI thread's event loop may take one some ms late and the next on
+// time, so the gaps seen here are judged with room for that (unthinned ones are ~10 ms).
 void TestMeter::scpi_samples_are_thinned() {
     FakeMeter fake;
     fake.set_values([](int n) { return n; });
@@ -223,7 +225,7 @@ void TestMeter::scpi_samples_are_thinned() {
     const QList<Sample> got = samples_of(samples);
     for (int i = 1; i < got.size(); ++i) {
         QVERIFY(got[i].value > got[i - 1].value); // the newest each time
-        QVERIFY2(arrived[i] - arrived[i - 1] >= 90,
+        QVERIFY2(arrived[i] - arrived[i - 1] >= 60,
                  qPrintable(QString::number(arrived[i] - arrived[i - 1])));
     }
 }
