@@ -355,9 +355,9 @@ void board_view_rows(TForm1& form) {
     row("board view frames a second during jogs", fmt("%.1f", fps), "<= 31", fps <= 31);
 
     // The same with readings given while the motors turn, by the check list's yes/no buttons,
-    // each reading judged, drawn and kept on disk by the keeper's thread: one in every jog
-    // (every 150 ms, faster than a person reads a meter) is judged; one every 50 ms shows what
-    // a reading costs the ticks.
+    // each reading kept on disk by the keeper's thread at once, judged and drawn once the jogs
+    // stop: one in every jog (every 150 ms, faster than a person reads a meter) is judged; one
+    // every 50 ms shows what a reading costs the ticks.
     auto with_readings = [&](int every_ms, const std::string& what, bool judged) {
         std::vector<RunStats> given_runs;
         const long writes0 = keeper.state().writes;
@@ -383,6 +383,14 @@ void board_view_rows(TForm1& form) {
         giver.stop();
         keeper.flush();
         report_runs(what, given_runs, judged);
+        // Once the jogs stop, the last reading's verdict is in the list.
+        const int last = int(reading_ms.size()) - 1;
+        const QString wanted = last % 2 ? QStringLiteral("как ожидалось") : QStringLiteral("не так");
+        QTest::qWait(50);
+        const QString shown =
+            view.check_list()->item(last % view.check_list()->rowCount(), 4)->text();
+        row(what + ": verdicts shown once the jogs stop", shown == wanted ? "yes" : "no",
+            judged ? "yes" : "", judged ? shown == wanted : -1);
         row(what + ": readings given", fmt("%.0f", double(reading_ms.size())));
         row(what + ": GUI time a reading, median", fmt("%.3f ms", median(reading_ms)));
         row(what + ": GUI time a reading, max",

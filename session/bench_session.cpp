@@ -81,7 +81,12 @@ std::optional<double> typed_volts(std::string_view text) {
 
 BenchSession::BenchSession(Clock clock) : clock_(clock ? std::move(clock) : Clock(now_iso)) {
     session_.started = clock_();
-    diagnosis_ = diagnosis::diagnose(session_);
+}
+
+const diagnosis::Diagnosis& BenchSession::diagnosis() const {
+    if (!diagnosis_)
+        diagnosis_ = diagnosis::diagnose(session_);
+    return *diagnosis_;
 }
 
 BenchSession::Outcome BenchSession::type(int step, std::string_view point, std::string_view text) {
@@ -236,13 +241,13 @@ void BenchSession::take(diagnosis::Session session, bool follows_context) {
     follows_context_ = follows_context;
     if (follows_context_)
         apply_context();
-    diagnosis_ = diagnosis::diagnose(session_);
+    diagnosis_.reset();
     for (const auto& tell : listeners_)
         tell(Change::Whole);
 }
 
 void BenchSession::changed(Change change) {
-    diagnosis_ = diagnosis::diagnose(session_);
+    diagnosis_.reset();
     if (keeper_ && (on_disk_ || !session_.readings.empty())) {
         keeper_->put(session_);
         on_disk_ = true;

@@ -55,7 +55,9 @@ public:
     explicit BenchSession(Clock clock = {});
 
     const diagnosis::Session& session() const { return session_; }
-    const diagnosis::Diagnosis& diagnosis() const { return diagnosis_; }
+    // Worked out when first asked after a change: readings given while the motors turn are
+    // judged once they stop, not one by one while the ticks want the thread.
+    const diagnosis::Diagnosis& diagnosis() const;
     const Context& context() const { return context_; }
 
     // A reading typed at a point: taken, refused (nothing that is not a reading is kept, and
@@ -105,7 +107,7 @@ private:
 
     Clock clock_;
     diagnosis::Session session_;
-    diagnosis::Diagnosis diagnosis_;
+    mutable std::optional<diagnosis::Diagnosis> diagnosis_;
     Context context_;
     bool follows_context_ = true;
     bool on_disk_ = false; // written once, so every change from now on is written too

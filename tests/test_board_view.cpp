@@ -765,8 +765,18 @@ void TestBoardView::readings_during_a_jog_shown_when_it_ends() {
     QTest::qWait(100);
     QCOMPARE(w.view.proposals(), proposals); // the guide waits too
     QTRY_VERIFY_WITH_TIMEOUT(!w.form.Timer1->isActive(), 5000);
-    QCOMPARE(w.view.check_list()->item(0, 4)->text(), QStringLiteral("как ожидалось"));
+    QTRY_COMPARE(w.view.check_list()->item(0, 4)->text(), QStringLiteral("как ожидалось"));
     QTRY_VERIFY(w.view.proposals() > proposals);
+
+    // A jog that begins before the last one's end was shown keeps it waiting for its own end.
+    w.view.set_jogging(true);
+    QTest::mouseClick(w.view.not_so_button(0), Qt::LeftButton);
+    w.view.set_jogging(false);
+    w.view.set_jogging(true);
+    QTest::qWait(50);
+    QCOMPARE(w.view.check_list()->item(0, 4)->text(), QStringLiteral("как ожидалось"));
+    w.view.set_jogging(false);
+    QTRY_COMPARE(w.view.check_list()->item(0, 4)->text(), QStringLiteral("не так"));
 
     // Without a jog it shows at once.
     QTest::mouseClick(w.view.not_so_button(1), Qt::LeftButton);

@@ -601,6 +601,14 @@ void BoardView::set_jogging(bool on) {
     jogging_ = on;
     if (on)
         return;
+    // After the tick that stopped the motors is done with; a jog begun meanwhile keeps it
+    // waiting for its own end.
+    QMetaObject::invokeMethod(this, &BoardView::catch_up, Qt::QueuedConnection);
+}
+
+void BoardView::catch_up() {
+    if (jogging_)
+        return;
     if (proposal_due_ && !proposing_)
         request_proposal();
     if (!std::exchange(verdicts_due_, false))

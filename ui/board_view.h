@@ -232,6 +232,8 @@ private:
     QString kept_placeholder(int row) const;
     // What to measure next, for the session as it is now: asked on the guide's thread.
     void request_proposal();
+    // What waited for the jog's end, once no jog runs.
+    void catch_up();
     void proposal_ready(const diagnosis::Proposal& proposal);
     QStringList guide_lines() const;
 
