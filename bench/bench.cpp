@@ -385,7 +385,8 @@ void board_view_rows(TForm1& form) {
         report_runs(what, given_runs, judged);
         // Once the jogs stop, the last reading's verdict is in the list.
         const int last = int(reading_ms.size()) - 1;
-        const QString wanted = last % 2 ? QStringLiteral("как ожидалось") : QStringLiteral("не так");
+        const QString wanted =
+            last % 2 ? QStringLiteral("как ожидалось") : QStringLiteral("не так");
         QTest::qWait(50);
         const QString shown =
             view.check_list()->item(last % view.check_list()->rowCount(), 4)->text();
