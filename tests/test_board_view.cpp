@@ -757,15 +757,18 @@ void TestBoardView::readings_during_a_jog_shown_when_it_ends() {
     }
     w.form.Button4Click();
     QVERIFY(w.form.Timer1->isActive());
+    w.view.select_row(1);
     QTest::mouseClick(w.view.as_expected_button(0), Qt::LeftButton);
     const std::string id = w.view.row_point(0).id();
     QVERIFY(w.view.session().find(15, id));
     QCOMPARE(w.view.check_list()->item(0, 4)->text(), QStringLiteral("не измерено"));
+    QCOMPARE(w.view.check_list()->currentRow(), 1);
     const long proposals = w.view.proposals();
     QTest::qWait(100);
     QCOMPARE(w.view.proposals(), proposals); // the guide waits too
     QTRY_VERIFY_WITH_TIMEOUT(!w.form.Timer1->isActive(), 5000);
     QTRY_COMPARE(w.view.check_list()->item(0, 4)->text(), QStringLiteral("как ожидалось"));
+    QCOMPARE(w.view.check_list()->currentRow(), 0); // the row the reading was given in
     QTRY_VERIFY(w.view.proposals() > proposals);
 
     // A jog that begins before the last one's end was shown keeps it waiting for its own end.

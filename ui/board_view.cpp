@@ -408,6 +408,7 @@ void BoardView::show_step(int step) {
 }
 
 void BoardView::build_check_list() {
+    select_due_ = -1; // a row of the list that goes
     rows_.clear();
     for (const diagnosis::Point& p : diagnosis::step_points(step_))
         rows_.push_back(&p);
@@ -558,7 +559,11 @@ void BoardView::reading_given(int row, diagnosis::Value value) {
     const diagnosis::Point& point = row_point(row);
     if (value.kind != diagnosis::Value::Kind::Volts && entry(row)->isEnabled())
         entry(row)->clear();
-    select_quietly(row);
+    // While the motors turn the selection's repaint waits too: it costs the ticks most.
+    if (jogging_)
+        select_due_ = row;
+    else
+        select_quietly(row);
     refused_.remove(qs(point.id()));
     bench_.give(step_, point.id(), value);
 }
@@ -609,6 +614,8 @@ void BoardView::set_jogging(bool on) {
 void BoardView::catch_up() {
     if (jogging_)
         return;
+    if (const int row = std::exchange(select_due_, -1); row >= 0 && row < list_->rowCount())
+        select_quietly(row);
     if (proposal_due_ && !proposing_)
         request_proposal();
     if (!std::exchange(verdicts_due_, false))

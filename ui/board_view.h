@@ -261,6 +261,7 @@ private:
     QString proposal_text_;
     bool jogging_ = false;
     bool verdicts_due_ = false; // readings came during a jog
+    int select_due_ = -1;       // the row a button gave a reading in during a jog
     bool proposing_ = false;    // a proposal is being worked out
     bool proposal_due_ = false; // the session changed meanwhile
     long proposals_ = 0;
