@@ -433,18 +433,17 @@ void board_view_rows(TForm1& form) {
     form.Timer2->start();
 }
 
-// The board window open and the bench meter streaming: libsigrok's demo driver at 1 kHz on
-// the meter's own thread, its samples thinned to ten a second for the GUI.
+// The board window open and the bench meter streaming into its meter box: libsigrok's demo
+// driver at 1 kHz on the meter's own thread, its samples thinned to ten a second for the GUI.
 void meter_rows(TForm1& form) {
     form.Timer2->stop();
     SimulatedBoard vboard;
-    BoardView view(vboard.boards(), false);
+    BoardView view(vboard.boards(), false, nullptr, "null");
     TapPort tap(vboard, [&](int, int) { view.written(); });
     SilentSink vsink;
     TForm1 vform(tap, vsink);
     link_board_view(vform, view);
-    MeterPanel panel(nullptr, "null");
-    panel.set_wanted(MeterPanel::Want::Volts);
+    MeterPanel& panel = *view.meter_panel();
     long samples = 0;
     std::vector<qint64> arrived; // ns, while jogging
     QElapsedTimer clock;
@@ -458,10 +457,12 @@ void meter_rows(TForm1& form) {
     panel.meter().open(meter::parse_spec(
         "demo:analog_channels=1:logic_channels=0:samplerate=1000:amplitude=0:offset=4.987"));
     vform.show();
+    // Placed as in the board view's rows above.
+    view.fit_to_screen(QRect(0, 0, 1024, 768), QRect(0, 0, 512, 649), QMargins());
     view.show();
-    panel.show();
     if (!QTest::qWaitForWindowExposed(&view))
         std::fprintf(stderr, "bench: the board view was never shown\n");
+    view.resize(1000, 740);
     QElapsedTimer wait;
     wait.start();
     while (samples == 0 && wait.elapsed() < 5000)
