@@ -781,6 +781,20 @@ void TestBoardView::readings_during_a_jog_shown_when_it_ends() {
     w.view.set_jogging(false);
     QTRY_COMPARE(w.view.check_list()->item(0, 4)->text(), QStringLiteral("не так"));
 
+    // The technician's own moves of the selection during a jog stand: "+" on the selected row
+    // goes on to the next row, and a button's row does not take the selection back later.
+    w.view.select_row(2);
+    w.view.set_jogging(true);
+    fixtures::press(w.view, Qt::Key_Plus, QStringLiteral("+"));
+    QCOMPARE(w.view.check_list()->currentRow(), 3);
+    QTest::mouseClick(w.view.not_so_button(4), Qt::LeftButton);
+    w.view.select_row(5);
+    w.view.set_jogging(false);
+    QTest::qWait(50); // the jog's end is caught up
+    QCOMPARE(w.view.check_list()->item(4, 4)->text(), QStringLiteral("не так"));
+    QCOMPARE(w.view.check_list()->item(2, 4)->text(), QStringLiteral("как ожидалось"));
+    QCOMPARE(w.view.check_list()->currentRow(), 5);
+
     // Without a jog it shows at once.
     QTest::mouseClick(w.view.not_so_button(1), Qt::LeftButton);
     QCOMPARE(w.view.check_list()->item(1, 4)->text(), QStringLiteral("не так"));

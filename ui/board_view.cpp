@@ -146,6 +146,11 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     list_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(list_, &QTableWidget::currentCellChanged, this, [this] {
         meter_follows_row();
+        // The selected row's suspects and ring, as the rest, wait for a jog's end.
+        if (jogging_) {
+            verdicts_due_ = true;
+            return;
+        }
         show_verdicts();
         redraw_soon();
     });
@@ -560,10 +565,12 @@ void BoardView::reading_given(int row, diagnosis::Value value) {
     if (value.kind != diagnosis::Value::Kind::Volts && entry(row)->isEnabled())
         entry(row)->clear();
     // While the motors turn the selection's repaint waits too: it costs the ticks most.
-    if (jogging_)
-        select_due_ = row;
-    else
+    if (!jogging_) {
         select_quietly(row);
+    } else if (row != list_->currentRow()) {
+        select_due_ = row;
+        select_from_ = list_->currentRow();
+    }
     refused_.remove(qs(point.id()));
     bench_.give(step_, point.id(), value);
 }
@@ -614,7 +621,9 @@ void BoardView::set_jogging(bool on) {
 void BoardView::catch_up() {
     if (jogging_)
         return;
-    if (const int row = std::exchange(select_due_, -1); row >= 0 && row < list_->rowCount())
+    // Unless the technician has moved the selection since.
+    if (const int row = std::exchange(select_due_, -1);
+        row >= 0 && row < list_->rowCount() && list_->currentRow() == select_from_)
         select_quietly(row);
     if (proposal_due_ && !proposing_)
         request_proposal();

@@ -262,6 +262,7 @@ private:
     bool jogging_ = false;
     bool verdicts_due_ = false; // readings came during a jog
     int select_due_ = -1;       // the row a button gave a reading in during a jog
+    int select_from_ = -1;      // the row selected then
     bool proposing_ = false;    // a proposal is being worked out
     bool proposal_due_ = false; // the session changed meanwhile
     long proposals_ = 0;
