@@ -145,14 +145,9 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     list_->setColumnWidth(kButtonsColumn, 58);
     list_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(list_, &QTableWidget::currentCellChanged, this, [this] {
+        select_due_ = -1; // the technician's own move stands
         meter_follows_row();
-        // The selected row's suspects and ring, as the rest, wait for a jog's end.
-        if (jogging_) {
-            verdicts_due_ = true;
-            return;
-        }
-        show_verdicts();
-        redraw_soon();
+        show_readings();
     });
     meter_ = new MeterPanel(this, sound_device);
     connect(meter_, &MeterPanel::live, this, &BoardView::show_live);
@@ -569,7 +564,6 @@ void BoardView::reading_given(int row, diagnosis::Value value) {
         select_quietly(row);
     } else if (row != list_->currentRow()) {
         select_due_ = row;
-        select_from_ = list_->currentRow();
     }
     refused_.remove(qs(point.id()));
     bench_.give(step_, point.id(), value);
@@ -599,11 +593,17 @@ void BoardView::session_changed(session::BenchSession::Change change) {
         }
         break;
     case Change::Readings:
-        if (jogging_) {
-            verdicts_due_ = true;
-            return;
-        }
-        break;
+        show_readings();
+        return;
+    }
+    show_verdicts();
+    redraw_soon();
+}
+
+void BoardView::show_readings() {
+    if (jogging_) {
+        verdicts_due_ = true;
+        return;
     }
     show_verdicts();
     redraw_soon();
@@ -621,9 +621,7 @@ void BoardView::set_jogging(bool on) {
 void BoardView::catch_up() {
     if (jogging_)
         return;
-    // Unless the technician has moved the selection since.
-    if (const int row = std::exchange(select_due_, -1);
-        row >= 0 && row < list_->rowCount() && list_->currentRow() == select_from_)
+    if (const int row = std::exchange(select_due_, -1); row >= 0)
         select_quietly(row);
     if (proposal_due_ && !proposing_)
         request_proposal();

@@ -234,6 +234,8 @@ private:
     void request_proposal();
     // What waited for the jog's end, once no jog runs.
     void catch_up();
+    // The verdicts, the suspects and the rings now, or at the jog's end while the motors turn.
+    void show_readings();
     void proposal_ready(const diagnosis::Proposal& proposal);
     QStringList guide_lines() const;
 
@@ -261,8 +263,8 @@ private:
     QString proposal_text_;
     bool jogging_ = false;
     bool verdicts_due_ = false; // readings came during a jog
-    int select_due_ = -1;       // the row a button gave a reading in during a jog
-    int select_from_ = -1;      // the row selected then
+    // The row a button gave a reading in during a jog, until the selection moves otherwise.
+    int select_due_ = -1;
     bool proposing_ = false;    // a proposal is being worked out
     bool proposal_due_ = false; // the session changed meanwhile
     long proposals_ = 0;
