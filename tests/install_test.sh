@@ -49,14 +49,16 @@ export DISPLAY=:$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-
 start_in() { # folder [program] -> sets app, writes stderr to $stage/err
     (cd "$1" && exec "${2:-$root/bin/test-qor-cnc}" 2>"$stage/err") &
     app=$!
-    for _ in $(seq 50); do
+    # Generous: under the sanitizers and a parallel test run a start has taken over 10 s.
+    for _ in $(seq 300); do
         xdotool search --onlyvisible --pid "$app" >/dev/null 2>&1 && return 0
+        [[ $(ps -o stat= -p "$app" 2>/dev/null) == [!Z]* ]] || fail "the program ended before its window (started in $1): $(cat "$stage/err")"
         sleep 0.2
     done
-    fail "no window appeared (started in $1): $(cat "$stage/err")"
+    fail "no window appeared in 60 s (started in $1): $(cat "$stage/err")"
 }
-error_box_shown() {
-    for _ in $(seq 10); do
+error_box_shown() { # [tries of 0.2 s]: short where a box must not come, long where it must
+    for _ in $(seq "${1:-10}"); do
         xdotool search --onlyvisible --name 'тест' >/dev/null 2>&1 && return 0
         sleep 0.2
     done
@@ -110,7 +112,7 @@ stop_app
 mkdir -p "$stage/lone/bin"
 cp "$root/bin/test-qor-cnc" "$stage/lone/bin/"
 start_in "$stage/empty" "$stage/lone/bin/test-qor-cnc"
-error_box_shown || fail "no error box without pictures: the checks above prove nothing"
+error_box_shown 300 || fail "no error box without pictures: the checks above prove nothing"
 grep -qF "the step pictures are missing" "$stage/err" ||
     fail "the start-up line does not say the pictures are missing"
 
