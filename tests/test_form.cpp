@@ -65,6 +65,7 @@ private slots:
     void picture_folder_faults();
     void real_jog_run_ends_by_itself();
     void second_press_keeps_timer_running();
+    void poll_keeps_clear_of_the_jog_ticks();
     void jog_buttons_data();
     void jog_buttons();
     void spindle_switch_unchanged_until_a_poll();
@@ -479,6 +480,31 @@ void TestForm::second_press_keeps_timer_running() {
     QCOMPARE(form->Timer1->origin_ns(), origin); // not restarted
     QCOMPARE(form->jog().jog_bit(), 32);
     QCOMPARE(form->jog().jog_ticks(), 0);
+}
+
+// While the motors turn, the poll's grid lies half a millisecond after the jog's, whatever
+// started either of them: a poll on a jog tick made that tick late.
+void TestForm::poll_keeps_clear_of_the_jog_ticks() {
+    goto_step(15);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->Timer2->start();
+    const qint64 idle_origin = form->Timer2->origin_ns();
+    form->Button4Click();
+    QVERIFY(form->Timer2->isActive());
+    QCOMPARE(form->Timer2->origin_ns() - form->Timer1->origin_ns(), qint64(500000));
+    QVERIFY(form->Timer2->origin_ns() != idle_origin);
+    form->set_jog_tick(5); // restarts the jog on a new grid
+    QCOMPARE(form->Timer2->origin_ns() - form->Timer1->origin_ns(), qint64(500000));
+    form->showMinimized();
+    QTRY_VERIFY(!form->Timer2->isActive());
+    form->showNormal();
+    QTRY_VERIFY(form->Timer2->isActive());
+    QCOMPARE(form->Timer2->origin_ns() - form->Timer1->origin_ns(), qint64(500000));
+    form->EscapeKey();
+    QVERIFY(!form->Timer1->isActive());
+    QVERIFY(form->Timer2->isActive()); // the poll goes on after the jog
+    form->set_jog_tick(1);
 }
 
 // The window is the one place that knows which button moves which motor which way.

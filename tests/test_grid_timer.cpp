@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <ctime>
 #include <sys/resource.h>
 
 using namespace qor;
@@ -13,6 +14,8 @@ private slots:
     void ticks_until_stopped();
     void late_loop_gets_one_tick_not_a_burst();
     void restart_moves_the_grid();
+    void start_on_a_given_origin_data();
+    void start_on_a_given_origin();
     void no_timer_left();
 };
 
@@ -72,6 +75,43 @@ void TestGridTimer::restart_moves_the_grid() {
              qPrintable(QString("first tick %1 ms after the restart").arg(first_tick)));
     t.stop();
     QVERIFY(!t.isActive());
+}
+
+// A grid started on another timer's origin keeps its phase: its ticks fall on origin +
+// k * interval, and grid points already past are neither fired at once nor counted as missed.
+void TestGridTimer::start_on_a_given_origin_data() {
+    QTest::addColumn<int>("origin_ms"); // relative to now
+    QTest::addColumn<int>("first_ms");  // the first grid point still to come
+    QTest::newRow("in the past, three points gone") << -620 << 180;
+    QTest::newRow("now") << 0 << 400;
+    QTest::newRow("in the future") << 100 << 300;
+}
+
+void TestGridTimer::start_on_a_given_origin() {
+    QFETCH(int, origin_ms);
+    QFETCH(int, first_ms);
+    GridTimer t;
+    t.setInterval(200 * (origin_ms == 0 ? 2 : 1));
+    QElapsedTimer since;
+    qint64 first_tick = -1;
+    connect(&t, &GridTimer::timeout, [&] {
+        if (first_tick < 0)
+            first_tick = since.elapsed();
+    });
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    since.start();
+    const qint64 origin =
+        qint64(now.tv_sec) * 1000000000 + now.tv_nsec + qint64(origin_ms) * 1000000;
+    t.start_from(origin);
+    QCOMPARE(t.origin_ns(), origin);
+    QVERIFY(t.isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(first_tick >= 0, 5000);
+    // Only a lower bound: a loaded machine may deliver late, never early.
+    QVERIFY2(first_tick >= first_ms - 5,
+             qPrintable(QString("first tick %1 ms after the start").arg(first_tick)));
+    QCOMPARE(t.missed(), quint64(0));
+    t.stop();
 }
 
 // Without a timer the program cannot run; the failure says why instead of aborting.

@@ -33,12 +33,28 @@ void GridTimer::setInterval(int msec) {
     interval_ms_ = msec;
 }
 
-void GridTimer::start() {
+namespace {
+
+std::int64_t now_ns() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
+
+void GridTimer::start() {
+    start_from(now_ns());
+}
+
+void GridTimer::start_from(qint64 origin_ns) {
     const std::int64_t step = std::int64_t{interval_ms_ > 0 ? interval_ms_ : 1} * 1000000;
-    origin_ns_ = std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-    const std::int64_t first = origin_ns_ + step;
+    origin_ns_ = origin_ns;
+    // The first tick still due; the kernel would fire every past one at once.
+    const std::int64_t now = now_ns();
+    std::int64_t first = origin_ns_ + step;
+    if (first <= now)
+        first += ((now - first) / step + 1) * step;
     itimerspec spec{};
     spec.it_value.tv_sec = first / 1000000000;
     spec.it_value.tv_nsec = first % 1000000000;

@@ -22,6 +22,9 @@ public:
     int interval() const { return interval_ms_; }
     // Starts the grid now; a running timer is restarted on a new grid.
     void start();
+    // Starts the grid on the given origin (monotonic ns), so that two timers' ticks keep a
+    // fixed phase; an origin in the past counts its ticks from there.
+    void start_from(qint64 origin_ns);
     void stop();
     bool isActive() const { return active_; }
     // Ticks that fell due while the loop was busy and were dropped, since the last start.

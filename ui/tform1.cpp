@@ -229,6 +229,18 @@ void TForm1::build_timers() {
     Timer2->setInterval(10);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     connect(Timer2, &GridTimer::timeout, this, &TForm1::Timer2Timer);
+    connect(Timer1, &GridTimer::running, this, [this](bool on) {
+        if (on)
+            phase_poll();
+    });
+}
+
+// While the motors turn, the poll (and the repaint of the lines it shows) falls half a
+// millisecond after a jog tick, never on one: every tenth tick was late by the poll's work.
+// With the jog's ticks of 1, 5 or 20 ms the poll's 10 ms grid then keeps clear of them all.
+void TForm1::phase_poll() {
+    if (Timer1->isActive() && Timer2->isActive())
+        Timer2->start_from(Timer1->origin_ns() + 500000);
 }
 
 void TForm1::build_menu() {
@@ -257,8 +269,10 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
 
 void TForm1::set_jog_tick(int ms) {
     Timer1->setInterval(ms);
-    if (Timer1->isActive())
+    if (Timer1->isActive()) {
         Timer1->start();
+        phase_poll();
+    }
     for (QAction* action : JogTickActions->actions())
         action->setChecked(action->data().toInt() == ms);
     emit jog_tick_changed(ms);
@@ -357,6 +371,7 @@ void TForm1::changeEvent(QEvent* event) {
     case WindowStatus::Poll::PollNowAndStart:
         Timer2Timer();
         Timer2->start();
+        phase_poll();
         break;
     case WindowStatus::Poll::Keep:
         break;

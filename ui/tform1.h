@@ -142,6 +142,7 @@ private:
     void connect_handlers();
     void name_controls();
     void build_timers();
+    void phase_poll();
     void build_menu();
     void FormCreate();
     void FormDestroy();
