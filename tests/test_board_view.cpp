@@ -81,6 +81,7 @@ private slots:
     void follows_the_program_data();
     void follows_the_program();
     void closed_view_draws_nothing();
+    void frames_drawn_while_the_motors_turn();
     void shows_only_what_reached_a_port();
     void opened_from_the_main_window_data();
     void opened_from_the_main_window();
@@ -164,6 +165,27 @@ void TestBoardView::closed_view_draws_nothing() {
     QTRY_COMPARE(view.frames(), shown + 1); // three bytes, one frame
     QTest::qWait(100);
     QCOMPARE(view.frames(), shown + 1);
+}
+
+// While the motors turn the frames come from a painter of their own; they must still come,
+// each with the byte just written.
+void TestBoardView::frames_drawn_while_the_motors_turn() {
+    board::BoardsByAddress written;
+    BoardView view(written, true);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY(view.frames() >= 1);
+    view.set_jogging(true);
+    for (int value : {0x11, 0x13, 0x12}) {
+        const long shown = view.frames();
+        const QImage before = view.canvas()->frame();
+        written.feed(0x378, value);
+        view.written();
+        QTRY_COMPARE(view.frames(), shown + 1);
+        QCOMPARE(view.board().lines(), value);
+        QVERIFY(view.canvas()->frame() != before); // another line lit
+    }
+    view.set_jogging(false);
 }
 
 // On a real port a byte written where no port answers leaves the board as it was, and the

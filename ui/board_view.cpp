@@ -258,6 +258,13 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     painter_.setObjectName(QStringLiteral("board painter"));
     painter_.start();
     QMetaObject::invokeMethod(painter_context_, &run_in_background, Qt::QueuedConnection);
+    // Only ever idle for the short while of a jog: on a busy machine the frames starve there,
+    // and the niced painter draws the board again once the motors stop.
+    jog_painter_context_ = new QObject;
+    jog_painter_context_->moveToThread(&jog_painter_);
+    connect(&jog_painter_, &QThread::finished, jog_painter_context_, &QObject::deleteLater);
+    jog_painter_.setObjectName(QStringLiteral("board painter, jog"));
+    jog_painter_.start(QThread::IdlePriority);
     guide_context_ = new QObject;
     guide_context_->moveToThread(&guide_thread_);
     connect(&guide_thread_, &QThread::finished, guide_context_, &QObject::deleteLater);
@@ -272,6 +279,8 @@ BoardView::~BoardView() {
         keeper_->on_state(nullptr);
     painter_.quit();
     painter_.wait();
+    jog_painter_.quit();
+    jog_painter_.wait();
     guide_thread_.quit();
     guide_thread_.wait();
 }
@@ -323,7 +332,7 @@ void BoardView::request_frame() {
     // The painter gets copies: the board goes on changing while it draws. It paints into the
     // frame shown before the last one, which nothing shows any more.
     QMetaObject::invokeMethod(
-        painter_context_,
+        jogging_ ? jog_painter_context_ : painter_context_,
         [this, board = board(), note = heading(), overlay = overlay_, scale = canvas_->scale(),
          art = std::exchange(spare_, QImage())]() mutable {
             // Drawn at the canvas's scale: its type stays at least the screen's smallest, as

@@ -305,6 +305,10 @@ private:
     long frames_ = 0;
     QThread painter_;
     QObject* painter_context_ = nullptr; // lives on painter_
+    // Paints the frames asked for while the motors turn, in the idle class: a jog tick that
+    // falls due takes the core from it at once, where a niced thread may keep it a while.
+    QThread jog_painter_;
+    QObject* jog_painter_context_ = nullptr; // lives on jog_painter_
     QImage spare_;                       // a frame no longer shown, to paint the next into
 };
 
