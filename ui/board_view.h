@@ -309,7 +309,7 @@ private:
     // falls due takes the core from it at once, where a niced thread may keep it a while.
     QThread jog_painter_;
     QObject* jog_painter_context_ = nullptr; // lives on jog_painter_
-    QImage spare_;                       // a frame no longer shown, to paint the next into
+    QImage spare_;                           // a frame no longer shown, to paint the next into
 };
 
 // Ties the board window to the main window: the main window's menu entry and shortcut open it,
