@@ -30,11 +30,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
 #include <sys/resource.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -230,11 +232,33 @@ int child_main(int argc, char** argv) {
     return 0;
 }
 
+// The machine's own floor: 201 ticks of a bare timerfd read in a loop, no event loop, nothing
+// else in the way. What the jog rows cannot beat on this machine at this moment.
+std::vector<qint64> bare_timerfd_run() {
+    const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    itimerspec every_ms{};
+    every_ms.it_value.tv_nsec = 1000000;
+    every_ms.it_interval.tv_nsec = 1000000;
+    timerfd_settime(fd, 0, &every_ms, nullptr);
+    std::vector<qint64> stamps;
+    QElapsedTimer clock;
+    clock.start();
+    stamps.push_back(0);
+    for (int tick = 0; tick < 201; ++tick) {
+        std::uint64_t expirations = 0;
+        if (read(fd, &expirations, sizeof expirations) != sizeof expirations)
+            break;
+        stamps.push_back(clock.nsecsElapsed());
+    }
+    close(fd);
+    return stamps;
+}
+
 // Jog: the real Timer1 in the real event loop, against a plain precise QTimer.
 void jog_rows(TForm1& form) {
     while (form.procedure().step_no() < 15)
         form.procedure().next();
-    std::vector<RunStats> grid, qtimer;
+    std::vector<RunStats> grid, qtimer, floor_runs;
     for (int rep = -1; rep < 7; ++rep) {
         if (rep < 0) { // one run to warm up, not counted
             std::vector<RunStats> ignored;
@@ -246,6 +270,7 @@ void jog_rows(TForm1& form) {
         add_run(grid, timed_run(
                           *form.Timer1, [&] { form.Button4Click(); },
                           [&] { return form.Timer1->isActive(); }));
+        add_run(floor_runs, bare_timerfd_run());
         QTimer plain;
         plain.setTimerType(Qt::PreciseTimer);
         plain.setInterval(1);
@@ -259,6 +284,7 @@ void jog_rows(TForm1& form) {
     }
     report_runs("jog, Timer1 (timerfd grid)", grid, true);
     report_runs("jog, reference QTimer precise 1 ms", qtimer, false);
+    report_runs("jog, machine's floor: bare timerfd loop, no Qt (reference)", floor_runs, false);
 }
 
 // Poll: Timer2 over 10 s with the program otherwise idle, and the CPU it costs.
@@ -344,12 +370,17 @@ void board_view_rows(TForm1& form) {
     const long frames0 = view.frames();
     QElapsedTimer jogging;
     jogging.start();
-    for (int rep = 0; rep < 7; ++rep)
+    std::vector<RunStats> floor_runs;
+    for (int rep = 0; rep < 7; ++rep) {
         add_run(runs, timed_run(
                           *vform.Timer1, [&] { vform.Button4Click(); },
                           [&] { return vform.Timer1->isActive(); }));
+        add_run(floor_runs, bare_timerfd_run());
+    }
     const double fps = double(view.frames() - frames0) / (double(jogging.elapsed()) / 1000.0);
     report_runs("jog with the board view open", runs, true);
+    report_runs("jog with the board view open, machine's floor in between (reference)", floor_runs,
+                false);
     row("board view: drawing scale on the 1024 x 768 screen", fmt("%.3f", scale),
         ">= 10/11 (type >= 10 px)", scale >= 10.0 / 11 - 1e-9);
     row("board view frames a second during jogs", fmt("%.1f", fps), "<= 31", fps <= 31);

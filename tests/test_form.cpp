@@ -482,8 +482,8 @@ void TestForm::second_press_keeps_timer_running() {
     QCOMPARE(form->jog().jog_ticks(), 0);
 }
 
-// While the motors turn, the poll's grid lies half a millisecond after the jog's, whatever
-// started either of them: a poll on a jog tick made that tick late.
+// While the motors turn, the poll's grid lies just after the jog's, whatever started either of
+// them: a poll on a jog tick made that tick late.
 void TestForm::poll_keeps_clear_of_the_jog_ticks() {
     goto_step(15);
     form->show();
@@ -492,15 +492,15 @@ void TestForm::poll_keeps_clear_of_the_jog_ticks() {
     const qint64 idle_origin = form->Timer2->origin_ns();
     form->Button4Click();
     QVERIFY(form->Timer2->isActive());
-    QCOMPARE(form->Timer2->origin_ns() - form->Timer1->origin_ns(), qint64(500000));
+    QCOMPARE(form->Timer2->origin_ns() - form->Timer1->origin_ns(), TForm1::kPollAfterTickNs);
     QVERIFY(form->Timer2->origin_ns() != idle_origin);
     form->set_jog_tick(5); // restarts the jog on a new grid
-    QCOMPARE(form->Timer2->origin_ns() - form->Timer1->origin_ns(), qint64(500000));
+    QCOMPARE(form->Timer2->origin_ns() - form->Timer1->origin_ns(), TForm1::kPollAfterTickNs);
     form->showMinimized();
     QTRY_VERIFY(!form->Timer2->isActive());
     form->showNormal();
     QTRY_VERIFY(form->Timer2->isActive());
-    QCOMPARE(form->Timer2->origin_ns() - form->Timer1->origin_ns(), qint64(500000));
+    QCOMPARE(form->Timer2->origin_ns() - form->Timer1->origin_ns(), TForm1::kPollAfterTickNs);
     form->EscapeKey();
     QVERIFY(!form->Timer1->isActive());
     QVERIFY(form->Timer2->isActive()); // the poll goes on after the jog

@@ -19,8 +19,9 @@ GridTimer::GridTimer(QObject* parent) : QObject(parent) {
     if (fd_ < 0)
         throw std::runtime_error(std::string("Cannot create a timer (timerfd_create): ") +
                                  std::strerror(errno));
+    // Enabled for good (a disarmed timerfd is never readable): the event loop serves ready
+    // notifiers in the order they were enabled, so a timer made first keeps going first.
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-    notifier_->setEnabled(false);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &GridTimer::on_ready);
 }
 
@@ -63,7 +64,6 @@ void GridTimer::start_from(qint64 origin_ns) {
     ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
     missed_ = 0;
     const bool was_active = std::exchange(active_, true);
-    notifier_->setEnabled(true);
     if (!was_active)
         emit running(true);
 }
@@ -75,7 +75,6 @@ void GridTimer::stop() {
     while (::read(fd_, &drain, sizeof drain) > 0) {
     }
     const bool was_active = std::exchange(active_, false);
-    notifier_->setEnabled(false);
     if (was_active)
         emit running(false);
 }

@@ -235,12 +235,13 @@ void TForm1::build_timers() {
     });
 }
 
-// While the motors turn, the poll (and the repaint of the lines it shows) falls half a
-// millisecond after a jog tick, never on one: every tenth tick was late by the poll's work.
-// With the jog's ticks of 1, 5 or 20 ms the poll's 10 ms grid then keeps clear of them all.
+// While the motors turn, the poll (and the repaint of the lines it shows) comes just after a
+// jog tick, never on one: every tenth tick was late by the poll's work. So it has most of the
+// tick to itself, and the jog timer, made first, is served first when both are due at once.
+// With the jog's ticks of 1, 5 or 20 ms the poll's 10 ms grid keeps clear of them all.
 void TForm1::phase_poll() {
     if (Timer1->isActive() && Timer2->isActive())
-        Timer2->start_from(Timer1->origin_ns() + 500000);
+        Timer2->start_from(Timer1->origin_ns() + kPollAfterTickNs);
 }
 
 void TForm1::build_menu() {

@@ -37,6 +37,9 @@ public:
     TForm1(PortIo& io, ErrorSink& errors, QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // Where the poll falls after each jog tick while the motors turn.
+    static constexpr qint64 kPollAfterTickNs = 200000;
+
     // Controls, named as in the layout.
     QPlainTextEdit* Memo1 = nullptr;
     QLabel* Label1 = nullptr;
