@@ -16,6 +16,7 @@ private slots:
     void restart_moves_the_grid();
     void start_on_a_given_origin_data();
     void start_on_a_given_origin();
+    void first_made_is_served_first();
     void no_timer_left();
 };
 
@@ -112,6 +113,26 @@ void TestGridTimer::start_on_a_given_origin() {
              qPrintable(QString("first tick %1 ms after the start").arg(first_tick)));
     QCOMPARE(t.missed(), quint64(0));
     t.stop();
+}
+
+// Two timers due at once are served in the order they were made, however often the first was
+// stopped and started since: the jog's ticks must not wait behind the poll.
+void TestGridTimer::first_made_is_served_first() {
+    GridTimer first, second;
+    first.setInterval(50);
+    second.setInterval(50);
+    QStringList order;
+    connect(&first, &GridTimer::timeout, [&] { order << "first"; });
+    connect(&second, &GridTimer::timeout, [&] { order << "second"; });
+    second.start();
+    first.stop();
+    first.start_from(second.origin_ns());
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < 70) {
+    } // both fall due while the loop is blocked
+    QCoreApplication::processEvents();
+    QCOMPARE(order, QStringList({"first", "second"}));
 }
 
 // Without a timer the program cannot run; the failure says why instead of aborting.
