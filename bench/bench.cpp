@@ -403,7 +403,8 @@ void board_view_rows(TForm1& form) {
             (n % 2 ? view.as_expected_button(r) : view.not_so_button(r))->click();
             reading_ms.push_back(double(cost.nsecsElapsed()) / 1e6);
         });
-        for (int rep = 0; rep < 7; ++rep)
+        std::vector<RunStats> floor_runs;
+        for (int rep = 0; rep < 7; ++rep) {
             add_run(given_runs, timed_run(
                                     *vform.Timer1,
                                     [&] {
@@ -411,9 +412,14 @@ void board_view_rows(TForm1& form) {
                                         vform.Button4Click();
                                     },
                                     [&] { return vform.Timer1->isActive(); }));
+            if (judged)
+                add_run(floor_runs, bare_timerfd_run());
+        }
         giver.stop();
         keeper.flush();
         report_runs(what, given_runs, judged);
+        if (judged)
+            report_runs(what + ", machine's floor in between (reference)", floor_runs, false);
         // Once the jogs stop, the last reading's verdict is in the list.
         const int last = int(reading_ms.size()) - 1;
         const QString wanted =
@@ -476,14 +482,14 @@ void meter_rows(TForm1& form) {
     link_board_view(vform, view);
     MeterPanel& panel = *view.meter_panel();
     long samples = 0;
-    std::vector<qint64> arrived; // ns, while jogging
+    std::vector<std::vector<qint64>> arrived; // ns, while jogging, by jog
     QElapsedTimer clock;
     clock.start();
     bool jogging_now = false;
     QObject::connect(&panel.meter(), &meter::Meter::sample, [&] {
         ++samples;
         if (jogging_now)
-            arrived.push_back(clock.nsecsElapsed());
+            arrived.back().push_back(clock.nsecsElapsed());
     });
     panel.meter().open(meter::parse_spec(
         "demo:analog_channels=1:logic_channels=0:samplerate=1000:amplitude=0:offset=4.987"));
@@ -504,18 +510,32 @@ void meter_rows(TForm1& form) {
         vform.procedure().next();
     view.select_row(0);
     std::vector<RunStats> runs;
-    jogging_now = true;
-    for (int rep = 0; rep < 7; ++rep)
+    for (int rep = 0; rep < 7; ++rep) {
+        jogging_now = true;
+        arrived.emplace_back();
         add_run(runs, timed_run(
                           *vform.Timer1, [&] { vform.Button4Click(); },
                           [&] { return vform.Timer1->isActive(); }));
-    jogging_now = false;
-    // Samples a second over the spans between them: a count over the whole time would
-    // catch one more at an edge.
-    const double rate = arrived.size() < 2 ? 0
-                                           : double(arrived.size() - 1) /
-                                                 (double(arrived.back() - arrived.front()) / 1e9);
+        jogging_now = false;
+    }
+    // After the jogs, not between them: samples held up meanwhile would reach the GUI in a
+    // burst at the next jog's start.
+    std::vector<RunStats> floor_runs;
+    for (int rep = 0; rep < 7; ++rep)
+        add_run(floor_runs, bare_timerfd_run());
+    // Samples a second over the spans between them within each jog: a count over the whole
+    // time would catch one more at an edge.
+    double gaps = 0, span_ns = 0;
+    for (const std::vector<qint64>& jog : arrived)
+        if (jog.size() >= 2) {
+            gaps += double(jog.size() - 1);
+            span_ns += double(jog.back() - jog.front());
+        }
+    const double rate = span_ns > 0 ? gaps / (span_ns / 1e9) : 0;
     report_runs("jog with the board view open, meter at 1 kHz", runs, true);
+    report_runs("jog with the board view open, meter at 1 kHz, machine's floor just after "
+                "(reference)",
+                floor_runs, false);
     row("meter samples reaching the GUI a second", fmt("%.1f", rate), "<= 10",
         rate > 0 && rate <= 10);
     row("idle CPU with the meter streaming at 1 kHz", fmt("%.2f %% of a core", idle_cpu()));
