@@ -367,17 +367,22 @@ void board_view_rows(TForm1& form) {
     // The check list of the step and one motor's path lit, as while a person checks it.
     view.select_row(0);
     std::vector<RunStats> runs;
-    const long frames0 = view.frames();
-    QElapsedTimer jogging;
-    jogging.start();
+    // Frames over the jogs' own time: the floor's runs between them draw nothing.
+    long frames = 0;
+    qint64 jogging_ns = 0;
     std::vector<RunStats> floor_runs;
     for (int rep = 0; rep < 7; ++rep) {
+        const long frames0 = view.frames();
+        QElapsedTimer jogging;
+        jogging.start();
         add_run(runs, timed_run(
                           *vform.Timer1, [&] { vform.Button4Click(); },
                           [&] { return vform.Timer1->isActive(); }));
+        frames += view.frames() - frames0;
+        jogging_ns += jogging.nsecsElapsed();
         add_run(floor_runs, bare_timerfd_run());
     }
-    const double fps = double(view.frames() - frames0) / (double(jogging.elapsed()) / 1000.0);
+    const double fps = double(frames) / (double(jogging_ns) / 1e9);
     report_runs("jog with the board view open", runs, true);
     report_runs("jog with the board view open, machine's floor in between (reference)", floor_runs,
                 false);
