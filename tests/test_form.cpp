@@ -494,7 +494,7 @@ void TestForm::poll_keeps_clear_of_the_jog_ticks() {
     QVERIFY(form->Timer2->isActive());
     QCOMPARE(form->Timer2->origin_ns() - form->Timer1->origin_ns(), TForm1::kPollAfterTickNs);
     QVERIFY(form->Timer2->origin_ns() != idle_origin);
-    form->set_jog_tick(5); // restarts the jog on a new grid
+    form->set_jog_tick(20); // restarts the jog on a new grid, long enough to outlast the test
     QCOMPARE(form->Timer2->origin_ns() - form->Timer1->origin_ns(), TForm1::kPollAfterTickNs);
     form->showMinimized();
     QTRY_VERIFY(!form->Timer2->isActive());

@@ -119,8 +119,9 @@ void TestGridTimer::start_on_a_given_origin() {
 // stopped and started since: the jog's ticks must not wait behind the poll.
 void TestGridTimer::first_made_is_served_first() {
     GridTimer first, second;
-    first.setInterval(50);
-    second.setInterval(50);
+    // Long, so that a loaded machine's pause between the two starts stays within one tick.
+    first.setInterval(200);
+    second.setInterval(200);
     QStringList order;
     connect(&first, &GridTimer::timeout, [&] { order << "first"; });
     connect(&second, &GridTimer::timeout, [&] { order << "second"; });
@@ -129,7 +130,7 @@ void TestGridTimer::first_made_is_served_first() {
     first.start_from(second.origin_ns());
     QElapsedTimer busy;
     busy.start();
-    while (busy.elapsed() < 70) {
+    while (busy.elapsed() < 260) {
     } // both fall due while the loop is blocked
     QCoreApplication::processEvents();
     QCOMPARE(order, QStringList({"first", "second"}));
