@@ -85,6 +85,18 @@ QIcon mark_icon(board::MarkKind kind) {
     return it->second;
 }
 
+// Starts `thread` under `name` and gives the object that lives on it, for work queued there;
+// the object goes when the thread ends.
+QObject* start_worker(QThread& thread, const QString& name,
+                      QThread::Priority priority = QThread::InheritPriority) {
+    auto* context = new QObject;
+    context->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::finished, context, &QObject::deleteLater);
+    thread.setObjectName(name);
+    thread.start(priority);
+    return context;
+}
+
 } // namespace
 
 BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidget* parent,
@@ -252,37 +264,25 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     throttle_.setSingleShot(true);
     throttle_.setInterval(kFrameMs);
     connect(&throttle_, &QTimer::timeout, this, &BoardView::request_frame);
-    painter_context_ = new QObject;
-    painter_context_->moveToThread(&painter_);
-    connect(&painter_, &QThread::finished, painter_context_, &QObject::deleteLater);
-    painter_.setObjectName(QStringLiteral("board painter"));
-    painter_.start();
+    painter_context_ = start_worker(painter_, QStringLiteral("board painter"));
     QMetaObject::invokeMethod(painter_context_, &run_in_background, Qt::QueuedConnection);
     // Only ever idle for the short while of a jog: on a busy machine the frames starve there,
     // and the niced painter draws the board again once the motors stop.
-    jog_painter_context_ = new QObject;
-    jog_painter_context_->moveToThread(&jog_painter_);
-    connect(&jog_painter_, &QThread::finished, jog_painter_context_, &QObject::deleteLater);
-    jog_painter_.setObjectName(QStringLiteral("board painter, jog"));
-    jog_painter_.start(QThread::IdlePriority);
-    guide_context_ = new QObject;
-    guide_context_->moveToThread(&guide_thread_);
-    connect(&guide_thread_, &QThread::finished, guide_context_, &QObject::deleteLater);
-    guide_thread_.setObjectName(QStringLiteral("fault finder"));
+    jog_painter_context_ =
+        start_worker(jog_painter_, QStringLiteral("board painter, jog"), QThread::IdlePriority);
     // Only on a core nothing else wants: the jog's ticks and the frames come first.
-    guide_thread_.start(QThread::IdlePriority);
+    guide_context_ =
+        start_worker(guide_thread_, QStringLiteral("fault finder"), QThread::IdlePriority);
     request_proposal();
 }
 
 BoardView::~BoardView() {
     if (keeper_)
         keeper_->on_state(nullptr);
-    painter_.quit();
-    painter_.wait();
-    jog_painter_.quit();
-    jog_painter_.wait();
-    guide_thread_.quit();
-    guide_thread_.wait();
+    for (QThread* worker : {&painter_, &jog_painter_, &guide_thread_}) {
+        worker->quit();
+        worker->wait();
+    }
 }
 
 void BoardView::written() {
