@@ -158,6 +158,10 @@ std::string expected_text(Band band, double supply) {
     }
 }
 
+std::string expecting(std::string_view expected) {
+    return "ожидается: " + std::string(expected);
+}
+
 const std::vector<Ask>& step_asks(int step) {
     static const std::array<std::vector<Ask>, kSteps> all = [] {
         std::array<std::vector<Ask>, kSteps> a;

@@ -60,6 +60,9 @@ Fit fit(Band band, double volts, double supply = kDefaultSupply);
 std::string expected_text(Band band, double supply = kDefaultSupply);
 // The same without the working, short enough to stand beside a point on the drawing.
 std::string expected_short(Band band, double supply = kDefaultSupply);
+// What a good board shows, as said beside a point: "ожидается: вращается",
+// "ожидается: 2,4…5,5 В".
+std::string expecting(std::string_view expected);
 // Volts with a decimal comma and the given decimals: "11,6".
 std::string volts(double v, int decimals = 1);
 

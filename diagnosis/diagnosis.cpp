@@ -1,5 +1,7 @@
 #include "diagnosis/diagnosis.h"
 
+#include "board/plural.h"
+
 #include <map>
 #include <optional>
 #include <set>
@@ -397,7 +399,9 @@ const Finding* Diagnosis::find(int step, std::string_view point) const {
 }
 
 std::string Diagnosis::summary() const {
-    return std::to_string(expected) + " из " + std::to_string(total()) + " проверок как ожидалось";
+    // "из" takes the genitive: из 1 проверки, из 2 проверок, из 21 проверки.
+    return std::to_string(expected) + " из " + std::to_string(total()) + " " +
+           board::plural_form(total(), "проверки", "проверок", "проверок") + " как ожидалось";
 }
 
 Diagnosis diagnose(const Session& session) {

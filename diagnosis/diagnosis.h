@@ -43,7 +43,7 @@ struct Diagnosis {
 
     int total() const { return static_cast<int>(findings.size()); }
     const Finding* find(int step, std::string_view point) const;
-    // "N из M проверок как ожидалось"
+    // "1 из 1 проверки как ожидалось", "2 из 5 проверок как ожидалось"
     std::string summary() const;
 };
 

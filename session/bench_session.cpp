@@ -257,11 +257,7 @@ void BenchSession::changed(Change change) {
 }
 
 std::string readings_text(std::size_t n) {
-    const std::size_t last = n % 10, tens = n % 100;
-    const char* word = last == 1 && tens != 11                              ? "показание"
-                       : last >= 2 && last <= 4 && (tens < 12 || tens > 14) ? "показания"
-                                                                            : "показаний";
-    return std::to_string(n) + " " + word;
+    return diagnosis::readings_count(static_cast<int>(n));
 }
 
 std::string describe(const KeptSession& kept) {

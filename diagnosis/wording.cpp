@@ -1,0 +1,50 @@
+#include "diagnosis/wording.h"
+
+#include "board/part_names.h"
+#include "board/points.h"
+
+#include <algorithm>
+
+namespace qor::diagnosis {
+
+std::string suspects_line(const Cause& cause, std::size_t shown) {
+    return "Подозрения (" + std::to_string(cause.parts.size()) +
+           "): " + board::parts_text(cause.parts, shown) + " — " + cause.why();
+}
+
+std::string proposal_line(const Proposal& p, std::string_view take_key) {
+    switch (p.kind) {
+    case Proposal::Kind::Next:
+        return "Измерьте дальше: шаг " + std::to_string(p.point->step) + ", " + p.point->name +
+               " (" + p.point->id() + "), " + board::expecting(p.expected) + " — " +
+               std::string(take_key);
+    case Proposal::Kind::Found:
+        return "Найдено: " + board::parts_text(p.parts, p.parts.size()) + " — " + p.why;
+    case Proposal::Kind::AllExpected:
+        break;
+    }
+    return "Все точки шестнадцати шагов измерены: как ожидалось";
+}
+
+std::vector<std::string> guide_lines(const Diagnosis& d, const Proposal* proposal,
+                                     std::string_view take_key) {
+    const bool found = proposal && proposal->kind == Proposal::Kind::Found;
+    const auto named = [&](const Cause& c) {
+        return found && std::any_of(c.parts.begin(), c.parts.end(), [&](const std::string& part) {
+                   return std::find(proposal->parts.begin(), proposal->parts.end(), part) !=
+                          proposal->parts.end();
+               });
+    };
+    std::vector<std::string> lines;
+    if (found)
+        lines.push_back(proposal_line(*proposal, take_key));
+    for (const Cause& c : d.causes)
+        if (!named(c))
+            lines.push_back(suspects_line(c));
+    lines.insert(lines.end(), d.notes.begin(), d.notes.end());
+    if (proposal && !found)
+        lines.push_back(proposal_line(*proposal, take_key));
+    return lines;
+}
+
+} // namespace qor::diagnosis
