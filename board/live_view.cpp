@@ -12,6 +12,7 @@
 #include <QPair>
 
 #include <QPainter>
+#include <array>
 #include <map>
 
 #include <cmath>
@@ -170,6 +171,18 @@ const std::vector<const Node*>& read_points() {
     return points;
 }
 
+// The transistors' emitter-collector points, VT1..VT12, then the КТ972's.
+const std::array<const Node*, 13>& transistor_points() {
+    static const std::array<const Node*, 13> points = [] {
+        std::array<const Node*, 13> out{};
+        for (int n = 1; n <= 12; ++n)
+            out[std::size_t(n - 1)] = node("VT" + std::to_string(n) + ":EC");
+        out[12] = node("KT972:EC");
+        return out;
+    }();
+    return points;
+}
+
 // The board's own words a reading must leave readable: the connector's name and its ground
 // pin's number, each latch's name and its pin numbers.
 const std::vector<QRect>& board_words() {
@@ -323,15 +336,18 @@ void draw_live_into(QImage& art, const BoardLogic& b, const QString& note, const
     for (Axis axis : kAllAxes) {
         const int held = b.latch(axis);
         for (int bit = 0; bit < 4; ++bit) {
-            if (!(held >> bit & 1))
-                continue;
-            p.setPen(Qt::NoPen);
-            p.setBrush(kRed);
-            p.drawEllipse(latch_pin(axis, kLatchOutputs[bit]), 4, 4);
-            transistor_body(p, driver_centre(axis, bit), kOpen);
+            if (held >> bit & 1) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(kRed);
+                p.drawEllipse(latch_pin(axis, kLatchOutputs[bit]), 4, 4);
+            }
+            // Green where the meter reads it open, whatever the latch holds: one that never
+            // opens stays grey under a 1, a shorted one is green under a 0.
+            if (reads_open(b, *transistor_points()[std::size_t(transistor_number(axis, bit) - 1)]))
+                transistor_body(p, driver_centre(axis, bit), kOpen);
         }
     }
-    if (b.spindle())
+    if (reads_open(b, *transistor_points().back()))
         transistor_body(p, spindle_centre(), kOpen);
     text(p, QRect(330, spindle_output().y() + 4, 90, 14), Qt::AlignLeft | Qt::AlignVCenter,
          b.spindle() ? QStringLiteral("вкл") : QStringLiteral("выкл"), 11, true,

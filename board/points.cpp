@@ -209,6 +209,11 @@ std::string reading_now(const BoardLogic& board, const Node& n) {
     return fit(*band, v, supply) == Fit::Good ? expected : volts(v, 2) + " В";
 }
 
+bool reads_open(const BoardLogic& board, const Node& n) {
+    const Simulator& s = board.simulator();
+    return fit(Band::Open, s.volts(n.id), s.supply()) == Fit::Good;
+}
+
 BoardLogic board_at(int step) {
     BoardLogic b;
     for (int s = kFirstStep; s <= step && s <= kLastStep; ++s)

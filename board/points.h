@@ -80,6 +80,9 @@ std::optional<Band> band_now(const BoardLogic& board, const Node& point);
 // What the live view writes beside a point: the good board's band where the board reads as a
 // good board would, else the volts a meter reads on it ("1,5 В" on a floating input).
 std::string reading_now(const BoardLogic& board, const Node& point);
+// Whether a transistor's reading now (VTn:EC, KT972:EC) is an open transistor's: how the live
+// view colours it, so that its colour says what its reading says.
+bool reads_open(const BoardLogic& board, const Node& point);
 // A good board after the steps from the first up to this one, their bytes written in order.
 BoardLogic board_at(int step);
 

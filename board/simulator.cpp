@@ -191,7 +191,7 @@ Simulator::Simulator(std::vector<Fault> faults, double supply)
     : faults_(std::move(faults)), nominal_(supply), c_(compile(faults_, supply)),
       volts_(meter_points().size(), 0.0) {
     settle();
-    // Whatever the coils held before power came is no step.
+    // Where the coils pulled the rotor as power came counts as no step.
     for (MotorState& m : motors_)
         m.position = 0;
 }
@@ -339,6 +339,10 @@ void Simulator::settle() {
     move_motors();
 }
 
+// The rotor stands at a whole step, facing one of the coils along kCoilOrder. A lone coil
+// one place along pulls it one step that way; the coil it faces holds it; the opposite coil, no
+// coil, or several at once leave it where it is. So a dead or misplaced coil makes the rotor
+// jitter about a step and get nowhere, as turns() says, however the coils changed before.
 void Simulator::move_motors() {
     const bool powered = c_.v12 >= kMotorSupply * nominal_;
     for (Axis axis : kAllAxes) {
@@ -349,12 +353,12 @@ void Simulator::move_motors() {
                 if (driver_open(axis, t) && !(c_.coil_open[k] && t == 0))
                     coils |= 1 << t;
         MotorState& m = motors_[k];
-        if (coils == m.coils)
+        if (c_.jog_too_fast)
             continue;
-        const bool swapped = c_.phases_swapped[k];
-        if (!c_.jog_too_fast)
-            m.position += coil_move(placed(m.coils, swapped), placed(coils, swapped));
-        m.coils = coils;
+        const int move = coil_move(kCoilOrder[static_cast<std::size_t>(m.facing)],
+                                   placed(coils, c_.phases_swapped[k]));
+        m.facing = (m.facing + move + 4) % 4;
+        m.position += move;
     }
 }
 
@@ -384,7 +388,8 @@ bool Simulator::turns(Axis axis, Direction way) const {
         return false;
     Simulator run = *this;
     const int enable = enable_bit(axis), dir = static_cast<int>(way);
-    constexpr int kSteps = 8;
+    // Two steps to bring the rotor round from wherever it stood, then every place twice over.
+    constexpr int kSettle = 2, kSteps = kSettle + 8;
     int before = 0;
     for (int s = 0; s < kSteps; ++s) {
         const int phase = ((dir * s) % 4 + 4) % 4;
@@ -393,8 +398,8 @@ bool Simulator::turns(Axis axis, Direction way) const {
         run.write(pattern | enable);
         run.write(pattern);
         const int now = run.position(axis);
-        // The first step only takes the motor from wherever its latch held it.
-        if (s > 0 && now - before != dir)
+        // A rotor facing the first coil's opposite stays, and the second then pulls it back.
+        if (s >= kSettle && now - before != dir)
             return false;
         before = now;
     }

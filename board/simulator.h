@@ -128,8 +128,8 @@ public:
 
 private:
     struct MotorState {
-        int coils = 0; // energised, as a bit set
-        int position = 0;
+        int facing = 0;   // the rotor faces the coil at kCoilOrder[facing]
+        int position = 0; // whole steps moved since power came
     };
     void settle();
     void move_motors();
