@@ -339,12 +339,16 @@ void Simulator::settle() {
     move_motors();
 }
 
-// The rotor stands at a whole step, facing one of the coils along kCoilOrder. A lone coil
-// one place along pulls it one step that way; the coil it faces holds it; the opposite coil, no
-// coil, or several at once leave it where it is. So a dead or misplaced coil makes the rotor
-// jitter about a step and get nowhere, as turns() says, however the coils changed before.
+// The rotor stands at a whole step, facing one of the coils along kCoilOrder. As the simulator
+// has it, a motor steps only while its latch walks one lone coil at a time: when a lone coil
+// takes over from another, the new one pulls the rotor a step if it lies one place along from
+// the coil the rotor faces, and leaves it where it is if the rotor faces it or its opposite.
+// No coil, or several at once, hold the rotor where it is, and the lone coil after them only
+// takes hold. So a dead or misplaced coil makes the rotor twitch about a step and get nowhere,
+// as turns() says.
 void Simulator::move_motors() {
     const bool powered = c_.v12 >= kMotorSupply * nominal_;
+    const auto lone = [](int pattern) { return pattern != 0 && (pattern & (pattern - 1)) == 0; };
     for (Axis axis : kAllAxes) {
         const int k = axis_index(axis);
         int coils = 0;
@@ -353,7 +357,11 @@ void Simulator::move_motors() {
                 if (driver_open(axis, t) && !(c_.coil_open[k] && t == 0))
                     coils |= 1 << t;
         MotorState& m = motors_[k];
-        if (c_.jog_too_fast)
+        if (coils == m.coils)
+            continue;
+        const bool takes_over = lone(m.coils) && lone(coils);
+        m.coils = coils;
+        if (c_.jog_too_fast || !takes_over)
             continue;
         const int move = coil_move(kCoilOrder[static_cast<std::size_t>(m.facing)],
                                    placed(coils, c_.phases_swapped[k]));
@@ -388,8 +396,8 @@ bool Simulator::turns(Axis axis, Direction way) const {
         return false;
     Simulator run = *this;
     const int enable = enable_bit(axis), dir = static_cast<int>(way);
-    // Two steps to bring the rotor round from wherever it stood, then every place twice over.
-    constexpr int kSettle = 2, kSteps = kSettle + 8;
+    // Four steps to bring the rotor round from wherever it stood, then every place twice over.
+    constexpr int kSettle = 4, kSteps = kSettle + 8;
     int before = 0;
     for (int s = 0; s < kSteps; ++s) {
         const int phase = ((dir * s) % 4 + 4) % 4;
@@ -398,7 +406,8 @@ bool Simulator::turns(Axis axis, Direction way) const {
         run.write(pattern | enable);
         run.write(pattern);
         const int now = run.position(axis);
-        // A rotor facing the first coil's opposite stays, and the second then pulls it back.
+        // The first coil only takes hold, and a rotor facing the next one's opposite stays
+        // until the one after pulls it back.
         if (s >= kSettle && now - before != dir)
             return false;
         before = now;

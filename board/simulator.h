@@ -128,6 +128,7 @@ public:
 
 private:
     struct MotorState {
+        int coils = 0;    // energised, as a bit set
         int facing = 0;   // the rotor faces the coil at kCoilOrder[facing]
         int position = 0; // whole steps moved since power came
     };

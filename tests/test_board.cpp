@@ -78,13 +78,13 @@ void TestBoard::jog_moves_only_its_motor() {
     }
     form->Button4Click();
     run_jog();
-    // 67 coils latched from 1 on; the rotor stood facing coil 8, where step 13 left it.
-    QCOMPARE(state().motor(Axis::X).position, 3 + 67);
+    // 67 coils latched from 1 on; the first only sets the coil after step 14's 0000.
+    QCOMPARE(state().motor(Axis::X).position, 3 + 66);
     QCOMPARE(state().motor(Axis::X).coil, 4);
     form->Button3Click();
     run_jog();
     // One more forward step first, then 66 back.
-    QCOMPARE(state().motor(Axis::X).position, 3 + 67 + 1 - 66);
+    QCOMPARE(state().motor(Axis::X).position, 3 + 66 + 1 - 66);
     for (Axis axis : {Axis::Y, Axis::Z}) {
         QCOMPARE(state().motor(axis).position, before.motor(axis).position);
         QCOMPARE(state().motor(axis).coil, 0);

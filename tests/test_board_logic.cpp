@@ -66,10 +66,11 @@ void TestBoardLogic::state_data() {
         << Ints{1, 0, 0}; // the back run starts on coil 8: one more step forward first
     QTest::newRow("Z back, a whole run")
         << jog_run(0x40, -1, 0) << Ints{0, 0, 4} << Ints{11} << false << Ints{0, 0, -66};
-    // Y pressed after 10 ticks of an X run: X latched three coils (two moves), then Y ten.
+    // Y pressed after 10 ticks of an X run: X latched three coils (two moves), then Y ten: the
+    // first, coil 8, only takes hold of a rotor that still faces coil 1, the second's.
     QTest::newRow("a press during a run")
         << jog_run(0x10, +1, 0).mid(0, 10) + jog_run(0x20, +1, 3).mid(0, 30) << Ints{4, 1, 0}
-        << Ints{3, 5} << false << Ints{2, 9, 0};
+        << Ints{3, 5} << false << Ints{2, 8, 0};
     QTest::newRow("the spindle switched on during a run, then the run goes on")
         << Bytes{0x01, 0x11, 0x01, 0x80, 0x02, 0x12, 0x02} << Ints{2, 0, 0} << Ints{2} << false
         << Ints{1, 0, 0};

@@ -126,11 +126,11 @@ void TestDrawingAgrees::a_dead_phase_jitters_in_place_data() {
     QTest::newRow("its base resistor open") << "R:VT2@open";
     QTest::newRow("a coil open") << "motor:X@open";
     QTest::newRow("phases swapped") << "phases:X@swapped";
-    QTest::newRow("data lines bridged") << "bridge:D2-D3@short";
 }
 
-// The cases a technician meets most: the simulator says the motor does not turn either way,
-// and all run long its rotor twitches back and forth within two steps, getting nowhere.
+// A dead or misplaced phase: the simulator says the motor does not turn either way, and all
+// run long its rotor twitches back and forth within two steps, getting nowhere. (Two lines
+// bridged put two coils on at once, which holds the rotor still.)
 void TestDrawingAgrees::a_dead_phase_jitters_in_place() {
     QFETCH(QString, fault);
     Bench b({board::parse_fault(fault.toStdString())});
