@@ -78,13 +78,15 @@ void TestBoard::jog_moves_only_its_motor() {
     }
     form->Button4Click();
     run_jog();
-    // 67 coils latched from 1 on; the first only sets the coil after step 14's 0000.
-    QCOMPARE(state().motor(Axis::X).position, 3 + 66);
+    // 67 coils latched from 1 on, the rotor facing coil 8 where step 13 left it: the first only
+    // takes hold after step 14's 0000, the second is opposite the rotor, the third pulls it a
+    // step back, then 64 forward.
+    QCOMPARE(state().motor(Axis::X).position, 3 - 1 + 64);
     QCOMPARE(state().motor(Axis::X).coil, 4);
     form->Button3Click();
     run_jog();
     // One more forward step first, then 66 back.
-    QCOMPARE(state().motor(Axis::X).position, 3 + 66 + 1 - 66);
+    QCOMPARE(state().motor(Axis::X).position, 3 - 1 + 64 + 1 - 66);
     for (Axis axis : {Axis::Y, Axis::Z}) {
         QCOMPARE(state().motor(axis).position, before.motor(axis).position);
         QCOMPARE(state().motor(axis).coil, 0);
