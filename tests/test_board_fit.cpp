@@ -195,7 +195,7 @@ void TestBoardFit::the_window_at_each_screen() {
             text.height() <= list->rowHeight(row),
             qPrintable(name->text() +
                        QStringLiteral(": %1 > %2").arg(text.height()).arg(list->rowHeight(row))));
-        QVERIFY(name->text().endsWith(QStringLiteral("ожидается ") + list->item(row, 1)->text()));
+        QVERIFY(name->text().endsWith(QStringLiteral("ожидается: ") + list->item(row, 1)->text()));
         for (int column : {4}) {
             const QString s = list->item(row, column)->text();
             QVERIFY2(fm.horizontalAdvance(s) <= list->columnWidth(column), qPrintable(s));

@@ -284,15 +284,17 @@ void TestBoardView::readings_typed_give_verdicts_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<board::MarkKind>("mark");
-    QTest::addColumn<QString>("first_suspect"); // empty: none
+    QTest::addColumn<QString>("first_suspect"); // by name and id; empty: none
     QTest::newRow("a 1, comma") << "4,9"
                                 << "как ожидалось" << board::MarkKind::AsExpected << "";
     QTest::newRow("a 1, dot, blank") << " 3.2"
                                      << "как ожидалось" << board::MarkKind::AsExpected << "";
     QTest::newRow("a 0") << "0,05"
-                         << "не так" << board::MarkKind::NotAsExpected << "track:TM5.2:1";
+                         << "не так" << board::MarkKind::NotAsExpected
+                         << "дорожка к ножке 1 ТМ5 №2 (track:TM5.2:1)";
     QTest::newRow("between") << "1.5"
-                             << "не определено" << board::MarkKind::Undefined << "track:TM5.2:1";
+                             << "не определено" << board::MarkKind::Undefined
+                             << "дорожка к ножке 1 ТМ5 №2 (track:TM5.2:1)";
 }
 
 // Step 1 asks for data line 0 at the connector and at the three latches. The connector pin is
@@ -548,8 +550,9 @@ void TestBoardView::live_session_knows_the_board_is_simulated() {
     w.form.Button2Click();
     w.form.BoardAction->trigger();
     QTest::keyClicks(w.view.entry(0), QStringLiteral("0,02"));
-    QVERIFY2(w.view.suspects()->toPlainText().contains(QStringLiteral("1. simulated")),
-             qPrintable(w.view.suspects()->toPlainText()));
+    QVERIFY2(
+        w.view.suspects()->toPlainText().contains(QStringLiteral("1. имитация платы (simulated)")),
+        qPrintable(w.view.suspects()->toPlainText()));
     QCOMPARE(w.view.session().simulated, std::optional<bool>(true));
     QCOMPARE(w.view.session().port, std::string("888"));
     QVERIFY(!w.view.session().port_found.has_value()); // no port is written on this board
@@ -688,7 +691,7 @@ void TestBoardView::findings_and_what_to_measure_next() {
                 ->toolTip()
                 .startsWith(QString::fromStdString(first.point->id()) + ":"));
 
-    // Back at step 0, a 9 V supply typed in: the finding names it.
+    // Back at step 0, a 9 V supply typed in: the guide finds it, and the box says so first.
     while (w.form.procedure().step_no() > 0)
         w.form.Button1Click();
     int row = -1;
@@ -699,8 +702,7 @@ void TestBoardView::findings_and_what_to_measure_next() {
     QTest::keyClicks(w.view.entry(row), QStringLiteral("9"));
     QTest::keyClick(w.view.entry(row), Qt::Key_Return);
     QTRY_VERIFY2(w.view.suspects()->toPlainText().startsWith(
-                     QStringLiteral("Неисправность: +12V — питание 9,0 В вместо 12 В: объясняет "
-                                    "1 показание")),
+                     QStringLiteral("Найдено: питание +12 В (+12V) — питание 9,0 В вместо 12 В")),
                  qPrintable(w.view.suspects()->toPlainText()));
 }
 

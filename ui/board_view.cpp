@@ -3,6 +3,9 @@
 #include "board/board_model.h"
 #include "board/live_view.h"
 #include "board/mark_art.h"
+#include "board/part_names.h"
+#include "board/points.h"
+#include "diagnosis/wording.h"
 #include "report/report.h"
 #include "session/session_file.h"
 #include "timer/background.h"
@@ -68,7 +71,7 @@ board::MarkKind row_mark(diagnosis::Verdict v) {
 
 // A row's first column: the point, and under it what a good board shows there.
 QString row_name(const diagnosis::Point& point, const QString& expected) {
-    return qs(point.name) + QStringLiteral("\nожидается ") + expected;
+    return qs(point.name) + QLatin1Char('\n') + qs(board::expecting(expected.toStdString()));
 }
 
 // The mark beside a verdict in the list, drawn as on the board.
@@ -429,9 +432,10 @@ void BoardView::build_check_list() {
             if (session().find(step_, p.id()) || added_.count({step_, p.id()}))
                 rows_.push_back(&p);
             else
-                other_->addItem(qs(p.id() + " — " + p.name + ", ") + QStringLiteral("ожидается ") +
-                                    qs(board::expected_short(p.band, session().supply_volts)),
-                                qs(p.id()));
+                other_->addItem(
+                    qs(p.id() + " — " + p.name + ", " +
+                       board::expecting(board::expected_short(p.band, session().supply_volts))),
+                    qs(p.id()));
         }
         other_->setEnabled(other_->count() > 1);
         other_->view()->setMinimumWidth(other_->view()->sizeHintForColumn(0) + 24);
@@ -753,12 +757,15 @@ void BoardView::show_verdicts() {
                                     .arg(qs(point.name), qs(diagnosis::value_text(f->value)))
                               : QStringLiteral("%1: как ожидалось").arg(qs(point.name)));
             else
-                why << QStringLiteral("%1: %2 (ожидается %3)")
+                why << QStringLiteral("%1: %2 (%3)")
                            .arg(qs(point.name), qs(diagnosis::value_text(f->value)),
-                                qs(diagnosis::expected_text(point, session().supply_volts)));
+                                qs(board::expecting(
+                                    diagnosis::expected_text(point, session().supply_volts))));
             int n = 0;
             for (const diagnosis::Suspect& s : f->suspects)
-                why << QStringLiteral("%1. %2 — %3").arg(++n).arg(qs(s.part), qs(s.reason));
+                why << QStringLiteral("%1. %2 — %3")
+                           .arg(++n)
+                           .arg(qs(board::part_label(s.part)), qs(s.reason));
         }
     }
     // After the last step, the whole session stays in view under the selected row: every
@@ -770,7 +777,7 @@ void BoardView::show_verdicts() {
                 continue;
             QStringList parts;
             for (const diagnosis::Suspect& s : f.suspects)
-                parts << qs(s.part);
+                parts << qs(board::part_label(s.part));
             all << QStringLiteral("шаг %1, %2: %3 — %4")
                        .arg(f.point->step)
                        .arg(qs(f.point->name), qs(diagnosis::value_text(f.value)),
@@ -1189,29 +1196,11 @@ void BoardView::request_proposal() {
 void BoardView::proposal_ready(const diagnosis::Proposal& proposal) {
     proposing_ = false;
     ++proposals_;
-    switch (proposal.kind) {
-    case diagnosis::Proposal::Kind::Next: {
-        const diagnosis::Point& p = *proposal.point;
-        set_proposed_point(p.step, p.id());
-        proposal_text_ = QStringLiteral("Измерьте дальше: шаг %1, %2 (%3), ожидается %4 — Ctrl+N")
-                             .arg(p.step)
-                             .arg(qs(p.name), qs(p.id()), qs(proposal.expected));
-        break;
-    }
-    case diagnosis::Proposal::Kind::Found: {
+    proposal_ = proposal;
+    if (proposal.kind == diagnosis::Proposal::Kind::Next)
+        set_proposed_point(proposal.point->step, proposal.point->id());
+    else
         set_proposed_point(-1, {});
-        QStringList parts;
-        for (const std::string& part : proposal.parts)
-            parts << qs(part);
-        proposal_text_ = QStringLiteral("Найдено: %1 — %2")
-                             .arg(parts.join(QStringLiteral(", ")), qs(proposal.why));
-        break;
-    }
-    case diagnosis::Proposal::Kind::AllExpected:
-        set_proposed_point(-1, {});
-        proposal_text_ = QStringLiteral("Все точки шестнадцати шагов измерены: как ожидалось");
-        break;
-    }
     if (jogging_)
         verdicts_due_ = true;
     else
@@ -1223,22 +1212,9 @@ void BoardView::proposal_ready(const diagnosis::Proposal& proposal) {
 // The findings, then the proposal.
 QStringList BoardView::guide_lines() const {
     QStringList lines;
-    for (const diagnosis::Cause& c : diagnosis().causes) {
-        // A few readings leave many parts that none tells apart: the likeliest, and how many
-        // more; the report lists them all.
-        constexpr std::size_t kShown = 5;
-        QStringList parts;
-        for (std::size_t i = 0; i < c.parts.size() && i < kShown; ++i)
-            parts << qs(c.parts[i]);
-        if (c.parts.size() > kShown)
-            parts << QStringLiteral("и еще %1").arg(c.parts.size() - kShown);
-        lines << QStringLiteral("Неисправность: %1 — %2")
-                     .arg(parts.join(QStringLiteral(", ")), qs(c.why()));
-    }
-    for (const std::string& n : diagnosis().notes)
-        lines << qs(n);
-    if (!proposal_text_.isEmpty())
-        lines << proposal_text_;
+    for (const std::string& line :
+         diagnosis::guide_lines(diagnosis(), proposal_ ? &*proposal_ : nullptr, "Ctrl+N"))
+        lines << qs(line);
     return lines;
 }
 

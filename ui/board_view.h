@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -260,7 +261,7 @@ private:
     QAction* take_proposal_ = nullptr;
     int proposed_step_ = -1;
     std::string proposed_point_;
-    QString proposal_text_;
+    std::optional<diagnosis::Proposal> proposal_; // none until the guide's first answer
     bool jogging_ = false;
     bool verdicts_due_ = false; // readings came during a jog
     // The row a button gave a reading in during a jog, until the selection moves otherwise.
