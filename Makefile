@@ -3,9 +3,9 @@
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 # What building, running and testing need; the fuzz and package targets add their own.
-PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wine \
-            fonts-dejavu-core libsigrok-dev libasound2-dev libbenchmark-dev xvfb xdotool \
-            desktop-file-utils poppler-utils
+PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-translations-l10n \
+            libgl-dev fonts-wine fonts-dejavu-core libsigrok-dev libasound2-dev libbenchmark-dev \
+            xvfb xdotool desktop-file-utils poppler-utils
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 PACKAGE_PACKAGES := dpkg-dev lintian appstream
 HW_PACKAGES := qemu-system-x86 busybox-static cpio

@@ -21,6 +21,7 @@ grep -q 'libc6' <<<"$depends" || fail "no libc in Depends: $depends"
 # The bench meter's library and the verdicts' sound.
 grep -q 'libsigrok4' <<<"$depends" || fail "no libsigrok in Depends: $depends"
 grep -q 'libasound2' <<<"$depends" || fail "no ALSA library in Depends: $depends"
+grep -q 'qt6-translations-l10n' <<<"$depends" || fail "no Qt translations in Depends: $depends"
 recommends=$(dpkg-deb -f "$deb" Recommends)
 for font in fonts-wine fonts-dejavu-core; do
     grep -qw "$font" <<<"$recommends" || fail "the window's font $font is not in Recommends: $recommends"

@@ -10,6 +10,7 @@
 #include "ui/meter_panel.h"
 #include "ui/options.h"
 #include "ui/paths.h"
+#include "ui/qt_words.h"
 #include "ui/tform1.h"
 #include "ui/version.h"
 
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
     StartMessages::hold();
     QApplication app(argc, argv);
     StartMessages::release();
+    qor::install_qt_words(app);
     QApplication::setDesktopFileName(QStringLiteral("test-qor-cnc"));
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(qor::draw_main_icon())));
 
