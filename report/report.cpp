@@ -223,9 +223,12 @@ QString steps_html(const Session& s, const Diagnosis& d) {
         QStringList steps;
         for (int n : unmeasured)
             steps << QString::number(n);
-        h += QStringLiteral("<p>Не измерялись %1: %2.</p>")
-                 .arg(QString::fromStdString(
-                          board::count(long(unmeasured.size()), "шаг", "шага", "шагов")),
+        const long n = long(unmeasured.size());
+        // The verb agrees with the count: "Не измерялся 1 шаг", "Не измерялись 2 шага".
+        h += QStringLiteral("<p>%1 %2: %3.</p>")
+                 .arg(QString::fromUtf8(
+                          board::plural_form(n, "Не измерялся", "Не измерялись", "Не измерялись")),
+                      QString::fromStdString(board::count(n, "шаг", "шага", "шагов")),
                       steps.join(QStringLiteral(", ")));
     }
     return h;

@@ -59,6 +59,8 @@ class TestReport : public QObject {
 private slots:
     void plurals_data();
     void plurals();
+    void unmeasured_steps_data();
+    void unmeasured_steps();
     void findings_first_then_head_then_steps();
     void labels_never_cover_each_other_data();
     void labels_never_cover_each_other();
@@ -86,6 +88,32 @@ void TestReport::plurals() {
     QFETCH(int, n);
     QFETCH(QString, words);
     QCOMPARE(QString::fromStdString(board::count(n, "шаг", "шага", "шагов")), words);
+}
+
+void TestReport::unmeasured_steps_data() {
+    QTest::addColumn<int>("left");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("1") << 1 << "Не измерялся 1 шаг: 15.";
+    QTest::newRow("2") << 2 << "Не измерялись 2 шага: 14, 15.";
+    QTest::newRow("5") << 5 << "Не измерялись 5 шагов: 11, 12, 13, 14, 15.";
+    QTest::newRow("11") << 11 << "Не измерялись 11 шагов: 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15.";
+}
+
+// The last steps left without a reading: the verb and the noun agree with their count.
+void TestReport::unmeasured_steps() {
+    QFETCH(int, left);
+    QFETCH(QString, words);
+    Session s;
+    for (int step = kFirstStep; step <= kLastStep - left; ++step) {
+        const diagnosis::Point& p = diagnosis::step_points(step).front();
+        s.set({step,
+               p.id(),
+               board::yes_no(p.band) ? diagnosis::Value::ok() : diagnosis::Value::of(1.0),
+               {}});
+    }
+    const QString html = report::report_html(
+        s, diagnosis::diagnose(s), QDateTime(QDate(2026, 12, 15), QTime(10, 0)), "b.png", 680);
+    QVERIFY2(html.contains(words), qPrintable(html.right(300)));
 }
 
 // The document reads in the order a customer wants it: what is wrong, then whose board and by
