@@ -66,9 +66,21 @@ board::MarkKind row_mark(diagnosis::Verdict v) {
                                                 : diagnosis::mark_of(v);
 }
 
-// A row's first column: the point, and under it what a good board shows there.
-QString row_name(const diagnosis::Point& point, const QString& expected) {
-    return qs(point.name) + QStringLiteral("\nожидается ") + expected;
+// A row's first column, two lines whatever the column's width: the point's short name, and
+// under it what a good board shows there (the column's title says so). The long name is the
+// row's tooltip.
+QString row_name(const diagnosis::Point& point, double supply) {
+    return qs(point.node->short_name) + QStringLiteral("\n") +
+           qs(board::expected_short(point.band, supply));
+}
+
+// What a row's tooltip says: the point in full, and what its band means.
+QString row_tip(const diagnosis::Point& point, double supply) {
+    QString tip = qs(point.id() + " — " + point.name) + QStringLiteral("\nожидается ") +
+                  qs(diagnosis::expected_text(point, supply));
+    if (const std::string hint = diagnosis::hint(point); !hint.empty())
+        tip += QStringLiteral("\n") + qs(hint);
+    return tip;
 }
 
 // The mark beside a verdict in the list, drawn as on the board.
@@ -136,16 +148,19 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
             add_other_point(other_->itemData(index).toString().toStdString());
     });
     list_ = new QTableWidget(0, 5, this);
-    list_->setHorizontalHeaderLabels({QStringLiteral("точка"), QStringLiteral("ожидается"),
-                                      QStringLiteral("показание, В"), QString(),
-                                      QStringLiteral("вердикт")});
+    list_->setHorizontalHeaderLabels({QStringLiteral("точка / ожидается"),
+                                      QStringLiteral("ожидается"), QStringLiteral("показание, В"),
+                                      QString(), QStringLiteral("вердикт")});
     list_->verticalHeader()->hide();
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setWordWrap(true);
+    // Every row two lines high, whatever the columns' widths: a row's height that followed its
+    // wrapped text would move the scroll bar, whose width moves the text's wrapping again.
+    list_->setWordWrap(false);
+    list_->setTextElideMode(Qt::ElideMiddle);
     // Narrow enough to stand beside the drawing on a 1024 px screen: what is expected goes
-    // under the point's name, both wrapped, every row as high as its texts.
+    // under the point's short name.
     QHeaderView* columns = list_->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Fixed);
     columns->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
@@ -155,7 +170,9 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
         kEntryColumn,
         fontMetrics().horizontalAdvance(list_->horizontalHeaderItem(kEntryColumn)->text()) + 14);
     list_->setColumnWidth(kButtonsColumn, 58);
-    list_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list_->verticalHeader()->setMinimumSectionSize(1);
+    list_->verticalHeader()->setDefaultSectionSize(2 * fontMetrics().lineSpacing() + 8);
     connect(list_, &QTableWidget::currentCellChanged, this, [this] {
         select_due_ = -1; // the technician's own move stands
         meter_follows_row();
@@ -447,8 +464,8 @@ void BoardView::build_check_list() {
     for (int row = 0; row < int(rows_.size()); ++row) {
         const diagnosis::Point& point = *rows_[std::size_t(row)];
         const QString expected = qs(diagnosis::expected_text(point, session().supply_volts));
-        auto* name = new QTableWidgetItem(row_name(point, expected));
-        name->setToolTip(qs(point.id() + ": " + diagnosis::hint(point)));
+        auto* name = new QTableWidgetItem(row_name(point, session().supply_volts));
+        name->setToolTip(row_tip(point, session().supply_volts));
         list_->setItem(row, kNameColumn, name);
         list_->setItem(row, kExpectedColumn, new QTableWidgetItem(expected));
         list_->setItem(row, kVerdictColumn, new QTableWidgetItem);
@@ -597,8 +614,10 @@ void BoardView::session_changed(session::BenchSession::Change change) {
             const QString expected = qs(diagnosis::expected_text(point, session().supply_volts));
             if (QTableWidgetItem* item = list_->item(row, kExpectedColumn))
                 item->setText(expected);
-            if (QTableWidgetItem* item = list_->item(row, kNameColumn))
-                item->setText(row_name(point, expected));
+            if (QTableWidgetItem* item = list_->item(row, kNameColumn)) {
+                item->setText(row_name(point, session().supply_volts));
+                item->setToolTip(row_tip(point, session().supply_volts));
+            }
         }
         break;
     case Change::Readings:
