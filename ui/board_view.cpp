@@ -41,6 +41,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
@@ -155,6 +156,8 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the window's next control; the arrows move between rows.
+    list_->setTabKeyNavigation(false);
     // Every row two lines high, whatever the columns' widths: a row's height that followed its
     // wrapped text would move the scroll bar, whose width moves the text's wrapping again.
     list_->setWordWrap(false);
@@ -184,6 +187,7 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     suspects_ = new QPlainTextEdit(this);
     suspects_->setMinimumHeight(48);
     suspects_->setReadOnly(true);
+    suspects_->setTabChangesFocus(true);
     suspects_->setPlaceholderText(
         QStringLiteral("Вероятные причины неверного показания появятся здесь"));
     suspects_label_ = new QLabel(QStringLiteral("вероятные причины"), this);
@@ -261,17 +265,16 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
         text_fields_.insert(field);
     step_panel_->add_to_bar(tick_label_);
     step_panel_->add_to_bar(jog_tick_);
-    keys_hint_ = new QLabel(
-        QStringLiteral("Клавиши: «+» — как ожидалось, «*» — не так, Enter — следующая строка "
-                       "(после последней — следующий шаг), PgUp / PgDn — шаг назад / вперед, "
-                       "пробел — взять показание прибора, на шаге 15 — повернуть мотор строки, "
-                       "Esc — стоп, Ctrl+T — другая точка"),
-        this);
+    keys_hint_ = new QLabel(QStringLiteral("Клавиши: «+» / «*» — как ожидалось / не так, Enter — "
+                                           "дальше, Ctrl+N — точка, которую предлагает поиск, "
+                                           "F1 — все клавиши"),
+                            this);
     keys_hint_->setWordWrap(true);
     build_layout();
     build_actions();
     show_settings();
     build_check_list();
+    order_tabs();
     // The first point is the first to read, for the keys and the meter alike.
     if (list_->rowCount() > 0)
         list_->setCurrentCell(0, kEntryColumn);
@@ -524,6 +527,56 @@ void BoardView::build_check_list() {
     meter_follows_row();
     show_verdicts();
     redraw_soon();
+    order_tabs();
+}
+
+void BoardView::order_tabs() {
+    if (!head_ || !meter_)
+        return;
+    // The step, what to measure and the readings, the meter, what they say, the session's
+    // files, then the report's head.
+    QList<QWidget*> order{step_panel_->back_button(), step_panel_->next_button()};
+    for (int i = 0; i < 6; ++i)
+        order << step_panel_->jog_button(i);
+    order << step_panel_->spindle() << jog_tick_ << other_ << list_;
+    for (int row = 0; row < list_->rowCount(); ++row)
+        if (QLineEdit* e = entry(row))
+            order << e;
+    order << meter_->take_button() << meter_->mute_box() << meter_->chooser_button() << suspects_
+          << save_ << open_ << report_ << head_->customer() << board_name_ << head_->technician()
+          << supply_ << new_session_ << head_->notes();
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void BoardView::show_keys_help() {
+    QMessageBox box(QMessageBox::NoIcon, title(), keys_help(), QMessageBox::Close, this);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
+QString BoardView::keys_help() {
+    const QList<std::pair<const char*, const char*>> keys{
+        {"«+» / «*»", "строка как ожидалось / не так, затем следующая строка"},
+        {"Enter", "следующая строка, после последней — следующий шаг; в строке, куда привел "
+                  "Ctrl+N, после показания — следующая точка поиска, как Ctrl+N"},
+        {"↑ / ↓ (в поле показания)", "строка выше / ниже"},
+        {"PgUp / PgDn", "шаг назад / вперед, как «Назад» и «Далее»"},
+        {"пробел", "взять показание прибора; на шаге 15 — повернуть мотор строки"},
+        {"Esc", "остановить мотор"},
+        {"Ctrl+N", "точка, которую поиск неисправности предлагает измерить дальше"},
+        {"Ctrl+T", "другая точка шага"},
+        {"Ctrl+H", "заголовок отчёта: заказчик, плата, проверил, заметки"},
+        {"Ctrl+S / Ctrl+O / Ctrl+P", "сохранить / открыть сеанс / отчёт"},
+        {"Ctrl+B", "главное окно"},
+        {"Tab / Shift+Tab", "следующее / предыдущее поле окна"},
+        {"F1", "эта справка"}};
+    QString rows;
+    for (const auto& [key, does] : keys)
+        rows += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+                    .arg(QString::fromUtf8(key).toHtmlEscaped(),
+                         QString::fromUtf8(does).toHtmlEscaped());
+    return QStringLiteral("<table cellspacing=\"4\">%1</table>").arg(rows);
 }
 
 QLineEdit* BoardView::entry(int row) const {
@@ -902,6 +955,9 @@ void BoardView::build_actions() {
     add(QKeySequence(Qt::CTRL | Qt::Key_B), [this] { emit main_window_requested(); });
     take_proposal_ = add(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { take_proposal(); });
     add(QKeySequence(Qt::CTRL | Qt::Key_T), [this] { choose_other_point(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_H),
+        [this] { head_->customer()->setFocus(Qt::ShortcutFocusReason); });
+    add(QKeySequence(Qt::Key_F1), [this] { show_keys_help(); });
     save_->setToolTip(QStringLiteral("Ctrl+S"));
     open_->setToolTip(QStringLiteral("Ctrl+O"));
     report_->setToolTip(QStringLiteral("Ctrl+P"));
@@ -1040,6 +1096,15 @@ void BoardView::check_row(bool as_expected) {
 }
 
 void BoardView::advance_from(int row) {
+    // In the row the guide proposed, once it holds a reading, the guide leads on: its next
+    // point, as Ctrl+N, once it has weighed the reading.
+    if (guided_row(row) && session().find(step_, row_point(row).id())) {
+        if (proposing_ || proposal_due_)
+            take_when_proposed_ = true;
+        else
+            take_proposal();
+        return;
+    }
     if (row + 1 < list_->rowCount())
         focus_row(row + 1);
     else
@@ -1181,6 +1246,12 @@ void BoardView::take_proposal() {
         return;
     // A point the step does not ask for gets its row.
     add_other_point(proposed_point_);
+    guided_ = {proposed_step_, proposed_point_};
+}
+
+bool BoardView::guided_row(int row) const {
+    return row >= 0 && row < int(rows_.size()) && guided_.first == step_ &&
+           guided_.second == row_point(row).id();
 }
 
 void BoardView::request_proposal() {
@@ -1208,6 +1279,7 @@ void BoardView::request_proposal() {
 void BoardView::proposal_ready(const diagnosis::Proposal& proposal) {
     proposing_ = false;
     ++proposals_;
+    const bool take = std::exchange(take_when_proposed_, false);
     switch (proposal.kind) {
     case diagnosis::Proposal::Kind::Next: {
         const diagnosis::Point& p = *proposal.point;
@@ -1235,8 +1307,13 @@ void BoardView::proposal_ready(const diagnosis::Proposal& proposal) {
         verdicts_due_ = true;
     else
         show_verdicts();
-    if (proposal_due_)
+    if (proposal_due_) {
+        // A reading came meanwhile: Enter waits for the answer to it.
+        take_when_proposed_ = take;
         request_proposal();
+    } else if (take) {
+        take_proposal();
+    }
 }
 
 // The findings, then the proposal.
