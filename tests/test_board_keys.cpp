@@ -301,9 +301,11 @@ void TestBoardKeys::guided_loop_by_keyboard_on_a_small_screen() {
         const QString where = QStringLiteral("reading %1, %2")
                                   .arg(reading)
                                   .arg(QString::fromStdString(next.point->id()));
-        QTRY_COMPARE(w.view.step(), next.point->step);
+        // The guide may still be weighing the last reading: Enter takes its answer.
+        QTRY_VERIFY2(w.view.step() == next.point->step && w.view.selected_row() >= 0 &&
+                         w.view.row_point(w.view.selected_row()).id() == next.point->id(),
+                     qPrintable(where));
         const int row = w.view.selected_row();
-        QVERIFY2(row >= 0 && w.view.row_point(row).id() == next.point->id(), qPrintable(where));
         QTableWidget* list = w.view.check_list();
         QVERIFY2(list->viewport()->rect().contains(list->visualItemRect(list->item(row, 0))),
                  qPrintable(where));
@@ -318,12 +320,36 @@ void TestBoardKeys::guided_loop_by_keyboard_on_a_small_screen() {
         }
         QVERIFY2(QApplication::focusWidget() == w.view.entry(row), qPrintable(where));
         type(w.view, value);
+        // Enter before the guide has weighed the reading, or after.
+        if (reading % 2)
+            answer();
         press(w.view, Qt::Key_Return);
         next = answer();
         ++by_enter;
     }
     QVERIFY(by_enter >= 3);
     QVERIFY(w.errors.messages.isEmpty());
+
+    // Motor X turns, motor Y does not: the guide goes to VT5 at step 10; its reading weighed,
+    // Enter takes the next point of the same step, added below, and the selection stays there.
+    w.view.bench().begin_new();
+    for (const auto& [key, text] : {std::pair(Qt::Key_Plus, "+"), {Qt::Key_Asterisk, "*"}}) {
+        next = answer();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(w.view.step(), kLastStep);
+        press(w.view, key, QString::fromLatin1(text));
+    }
+    next = answer();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(w.view.step(), 10);
+    type(w.view, QStringLiteral("0,05"));
+    next = answer();
+    QCOMPARE(next.point->step, 10);
+    press(w.view, Qt::Key_Return);
+    QTRY_COMPARE(w.view.row_point(w.view.selected_row()).id(), next.point->id());
+    QTest::qWait(100);
+    QCOMPARE(w.view.row_point(w.view.selected_row()).id(), next.point->id());
+    QCOMPARE(QApplication::focusWidget(), w.view.entry(w.view.selected_row()));
 
     // Walking the steps, Enter after a reading is the next row, as ever.
     press(w.view, Qt::Key_PageUp);

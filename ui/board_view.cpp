@@ -1096,6 +1096,10 @@ void BoardView::check_row(bool as_expected) {
 }
 
 void BoardView::advance_from(int row) {
+    // An entry's Enter comes twice, from the entry and, ignored by it, from the list: the
+    // second finds the selection moved on already.
+    if (row != list_->currentRow())
+        return;
     // In the row the guide proposed, once it holds a reading, the guide leads on: its next
     // point, as Ctrl+N, once it has weighed the reading.
     if (guided_row(row) && session().find(step_, row_point(row).id())) {
