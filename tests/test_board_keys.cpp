@@ -20,6 +20,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -78,6 +79,7 @@ private slots:
     void spindle_and_jog_buttons_of_the_board_window();
     void guided_loop_by_keyboard_on_a_small_screen();
     void tab_reaches_every_field();
+    void keys_help_whole_on_a_small_screen();
 };
 
 void TestBoardKeys::keys_never_take_a_reading_character_data() {
@@ -277,7 +279,7 @@ void TestBoardKeys::spindle_and_jog_buttons_of_the_board_window() {
 
 // Placed on a 1024 x 768 screen, the guide followed by keyboard alone: Ctrl+N once, then each
 // proposed row is whole in the list's view, a reading typed there and Enter take the guide's
-// next point, as Ctrl+N does; a yes/no row takes + and Ctrl+N. The readings a good board gives.
+// next point, as Ctrl+N does; a yes/no row takes + and stays for Enter. A good board's readings.
 void TestBoardKeys::guided_loop_by_keyboard_on_a_small_screen() {
     Pair w(false);
     w.view.fit_to_screen(QRect(0, 0, 1024, 768), QRect(0, 0, 520, 680), QMargins());
@@ -310,12 +312,13 @@ void TestBoardKeys::guided_loop_by_keyboard_on_a_small_screen() {
         QVERIFY2(list->viewport()->rect().contains(list->visualItemRect(list->item(row, 0))),
                  qPrintable(where));
         const QString value = good_reading(next.point->band);
-        const int step = w.view.step();
         if (value.isEmpty()) {
+            // + keeps the row selected, and Enter goes on.
             press(w.view, Qt::Key_Plus, QStringLiteral("+"));
+            QCOMPARE(w.view.selected_row(), row);
+            press(w.view, Qt::Key_Return);
             next = answer();
-            QCOMPARE(w.view.step(), step);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+            ++by_enter;
             continue;
         }
         QVERIFY2(QApplication::focusWidget() == w.view.entry(row), qPrintable(where));
@@ -409,6 +412,31 @@ void TestBoardKeys::tab_reaches_every_field() {
     w.view.entry(0)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
     QCOMPARE(QApplication::focusWidget(), head->customer());
+}
+
+// F1 shows every key of the window in a box of its own, whole on a 1024 x 768 screen.
+void TestBoardKeys::keys_help_whole_on_a_small_screen() {
+    Pair w(false);
+    w.view.show();
+    w.view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.view));
+    QString shown;
+    QSize size;
+    QTimer::singleShot(0, &w.view, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shown = box->text();
+        size = box->sizeHint();
+        box->close();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(shown, BoardView::keys_help());
+    for (const char* key : {"«+» / «*»", "Enter", "PgUp / PgDn", "пробел", "Esc", "Ctrl+N",
+                            "Ctrl+T", "Ctrl+H", "Ctrl+S", "Ctrl+B", "Tab", "F1"})
+        QVERIFY2(shown.contains(QString::fromUtf8(key)), key);
+    QVERIFY2(size.width() <= 1024 && size.height() <= 768,
+             qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
 }
 
 QTEST_MAIN(TestBoardKeys)

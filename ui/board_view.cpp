@@ -1091,7 +1091,8 @@ void BoardView::check_row(bool as_expected) {
     if (row < 0)
         return;
     reading_given(row, as_expected ? diagnosis::Value::ok() : diagnosis::Value::bad());
-    if (row + 1 < list_->rowCount())
+    // The guide's row stays selected: Enter goes on to the guide's next point.
+    if (row + 1 < list_->rowCount() && !guided_row(row))
         focus_row(row + 1);
 }
 
