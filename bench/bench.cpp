@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -475,6 +476,64 @@ void board_view_rows(TForm1& form) {
     form.Timer2->start();
 }
 
+// The GUI thread's CPU over the two seconds after the board window jumps to another step, in %
+// of a core: as on a 1024 x 768 screen, the mouse resting on the check list, the guide followed
+// by keyboard (motor X as expected, motor Y not), Ctrl+N taking its point at step 10 with the
+// suspects showing.
+void jump_rows(TForm1& form) {
+    form.Timer2->stop();
+    SimulatedBoard vboard;
+    BoardView view(vboard.boards(), false);
+    TapPort tap(vboard, [&](int, int) { view.written(); });
+    SilentSink vsink;
+    TForm1 vform(tap, vsink);
+    link_board_view(vform, view);
+    view.fit_to_screen(QRect(0, 0, 1024, 768), QRect(0, 0, 512, 649), QMargins());
+    view.show();
+    view.activateWindow();
+    if (!QTest::qWaitForWindowActive(&view))
+        std::fprintf(stderr, "bench: the board view was never active\n");
+    QWidget* rows = view.check_list()->viewport();
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(60, 16));
+    QTest::mouseMove(rows, QPoint(60, 16));
+    const auto thread_cpu_s = [] {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    // Until the guide has answered the readings so far.
+    const auto guide_answered = [&] {
+        const diagnosis::Proposal next = diagnosis::propose(view.session(), view.step());
+        const QString id = next.point ? QString::fromStdString(next.point->id()) : QString();
+        QElapsedTimer waited;
+        waited.start();
+        while (!view.suspects()->toPlainText().contains(QStringLiteral("(%1)").arg(id)) &&
+               waited.elapsed() < 10000)
+            QTest::qWait(20);
+    };
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, mods);
+    };
+    guide_answered();
+    key(Qt::Key_N, Qt::ControlModifier);
+    key(Qt::Key_Plus);
+    guide_answered();
+    key(Qt::Key_N, Qt::ControlModifier);
+    key(Qt::Key_Asterisk);
+    guide_answered();
+    key(Qt::Key_N, Qt::ControlModifier);
+    const double cpu0 = thread_cpu_s();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(2000);
+    const double busy = (thread_cpu_s() - cpu0) / (double(clock.nsecsElapsed()) / 1e9) * 100.0;
+    row("CPU after a jump to another step (GUI thread, 2 s after Ctrl+N to step " +
+            std::to_string(view.step()) + ")",
+        fmt("%.2f %% of a core", busy), "< 10 %", busy < 10);
+    form.Timer2->start();
+}
+
 // The board window open and the bench meter streaming into its meter box: libsigrok's demo
 // driver at 1 kHz on the meter's own thread, its samples thinned to ten a second for the GUI.
 void meter_rows(TForm1& form) {
@@ -702,6 +761,7 @@ int main(int argc, char** argv) {
     poll_rows(form);
     idle_reference_rows(form);
     board_view_rows(form);
+    jump_rows(form);
     meter_rows(form);
     call_rows(argv[0]);
     start_up_rows();

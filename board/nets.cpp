@@ -51,6 +51,37 @@ std::string name_of(const Node& n) {
     return n.id;
 }
 
+std::string short_name_of(const Node& n) {
+    const int k = static_cast<int>(n.axis);
+    const std::string pin = std::to_string(n.pin), bit = std::to_string(n.bit);
+    const std::string latch = "ТМ5 №" + std::to_string(k + 1) + ": " + pin;
+    switch (n.stage) {
+    case Stage::Connector:
+        return "LPT " + pin + " (bit " + bit + ")";
+    case Stage::LatchInput:
+        return latch + " (вход)";
+    case Stage::LatchEnable:
+        return latch + " (запись)";
+    case Stage::LatchOutput:
+        return latch + " (выход)";
+    case Stage::Driver:
+        return "VT" + std::to_string(n.transistor) + " (" + kAxisNames[k] + ")";
+    case Stage::SpindleBase:
+        return "КТ972: база";
+    case Stage::SpindleSwitch:
+        return "КТ972: Э — К";
+    case Stage::Motor: {
+        const std::string a(1, axis_letter(n.axis));
+        return n.turn == Direction::Forward ? "мотор " + a + " >>" : "мотор << " + a;
+    }
+    case Stage::Supply:
+        return n.id == "+5V" ? "+5 В" : "+12 В";
+    case Stage::Ground:
+        return "земля ПК — плата";
+    }
+    return n.id;
+}
+
 geometry::Spot place_of(const Node& n) {
     using namespace geometry;
     switch (n.stage) {
@@ -158,6 +189,7 @@ std::vector<Node> build() {
     out.push_back(ground);
     for (Node& n : out) {
         n.name = name_of(n);
+        n.short_name = short_name_of(n);
         n.at = place_of(n);
     }
     return out;

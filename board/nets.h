@@ -39,7 +39,9 @@ struct Node {
     std::string net;                     // the copper it sits on: "D0".."D7", "TM5.1:Q0", ...
     // The points the signal passes through just before this one.
     std::vector<std::string> upstream;
-    std::string name;  // plain Russian: "LPT, контакт 2 (bit 0)"
+    std::string name; // plain Russian: "LPT, контакт 2 (bit 0)"
+    // The name where a line of a list is all the room there is: "LPT 2 (bit 0)", "VT5 (ось У)".
+    std::string short_name;
     geometry::Spot at; // on the live view's drawing
 };
 

@@ -181,26 +181,34 @@ void TestBoardFit::the_window_at_each_screen() {
             QVERIFY(w.view.step_panel()->jog_button(i)->isVisible());
     QCOMPARE(w.view.meter_panel()->connect_button()->isVisible(), meter);
 
-    // Every row: its name, wrapped in its column, as high as the row; the texts of the other
-    // columns whole in their width.
+    // Every row: two lines, the point's short name over what a good board shows, each whole in
+    // its column's width and the row as high as both; the texts of the other columns whole.
     QTableWidget* list = w.view.check_list();
     QCOMPARE(list->rowCount(), int(diagnosis::step_points(step).size()));
     const QFontMetrics fm(list->font());
     for (int row = 0; row < list->rowCount(); ++row) {
-        const QTableWidgetItem* name = list->item(row, 0);
-        const int width = list->columnWidth(0) - 8;
-        const QRect text =
-            fm.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, name->text());
-        QVERIFY2(
-            text.height() <= list->rowHeight(row),
-            qPrintable(name->text() +
-                       QStringLiteral(": %1 > %2").arg(text.height()).arg(list->rowHeight(row))));
-        QVERIFY(name->text().endsWith(QStringLiteral("ожидается: ") + list->item(row, 1)->text()));
-        for (int column : {4}) {
-            const QString s = list->item(row, column)->text();
-            QVERIFY2(fm.horizontalAdvance(s) <= list->columnWidth(column), qPrintable(s));
-        }
+        const QStringList lines = list->item(row, 0)->text().split('\n');
+        QCOMPARE(lines.size(), 2);
+        const diagnosis::Point& point = w.view.row_point(row);
+        QCOMPARE(lines[0], QString::fromStdString(point.node->short_name));
+        QCOMPARE(lines[1], QString::fromStdString(board::expected_short(point.band)));
+        for (const QString& line : lines)
+            QVERIFY2(fm.horizontalAdvance(line) + 8 <= list->columnWidth(0),
+                     qPrintable(line + QStringLiteral(": %1 px").arg(list->columnWidth(0))));
+        QVERIFY(2 * fm.lineSpacing() <= list->rowHeight(row));
+        const QString s = list->item(row, 4)->text();
+        QVERIFY2(fm.horizontalAdvance(s) <= list->columnWidth(4), qPrintable(s));
     }
+    // The same for every point any step may give a row.
+    for (int s = kFirstStep; s <= kLastStep; ++s)
+        for (const auto* points : {&diagnosis::step_points(s), &diagnosis::other_points(s)})
+            for (const diagnosis::Point& p : *points)
+                for (const QString& line : {QString::fromStdString(p.node->short_name),
+                                            QString::fromStdString(board::expected_short(p.band))})
+                    QVERIFY2(fm.horizontalAdvance(line) + 8 <= list->columnWidth(0),
+                             qPrintable(line + QStringLiteral(": %1 px in %2")
+                                                   .arg(fm.horizontalAdvance(line))
+                                                   .arg(list->columnWidth(0))));
     // The last row can be scrolled to.
     list->scrollToItem(list->item(list->rowCount() - 1, 0));
     QVERIFY(list->viewport()->rect().intersects(

@@ -2,6 +2,7 @@
 // only; the step keys write what the main window's buttons write.
 
 #include "board_pair.h"
+#include "diagnosis/guide.h"
 #include "diagnosis/points.h"
 #include "fixtures.h"
 #include "port/simulated_board.h"
@@ -9,16 +10,21 @@
 #include "ui/board_keys.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
+#include "ui/meter_panel.h"
+#include "ui/report_head.h"
 #include "ui/step_panel.h"
 #include "ui/tform1.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace qor;
@@ -71,6 +77,9 @@ private slots:
     void step_keys_work_wherever_the_focus_is();
     void wrong_rows_by_key_and_the_summary_stays();
     void spindle_and_jog_buttons_of_the_board_window();
+    void guided_loop_by_keyboard_on_a_small_screen();
+    void tab_reaches_every_field();
+    void keys_help_whole_on_a_small_screen();
 };
 
 void TestBoardKeys::keys_never_take_a_reading_character_data() {
@@ -266,6 +275,168 @@ void TestBoardKeys::spindle_and_jog_buttons_of_the_board_window() {
     QTRY_VERIFY(!panel.spindle()->isChecked());
     press(w.view, Qt::Key_Escape);
     QVERIFY(!w.form.Timer1->isActive());
+}
+
+// Placed on a 1024 x 768 screen, the guide followed by keyboard alone: Ctrl+N once, then each
+// proposed row is whole in the list's view, a reading typed there and Enter take the guide's
+// next point, as Ctrl+N does; a yes/no row takes + and stays for Enter. A good board's readings.
+void TestBoardKeys::guided_loop_by_keyboard_on_a_small_screen() {
+    Pair w(false);
+    w.view.fit_to_screen(QRect(0, 0, 1024, 768), QRect(0, 0, 520, 680), QMargins());
+    w.view.show();
+    w.view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.view));
+    // Until the window shows the guide's answer to the readings so far; that answer.
+    const auto answer = [&] {
+        const diagnosis::Proposal next = diagnosis::propose(w.view.session(), w.view.step());
+        if (next.kind == diagnosis::Proposal::Kind::Next)
+            [&] {
+                QTRY_VERIFY(w.view.suspects()->toPlainText().contains(
+                    QStringLiteral("(%1)").arg(QString::fromStdString(next.point->id()))));
+            }();
+        return next;
+    };
+    diagnosis::Proposal next = answer();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    int by_enter = 0;
+    for (int reading = 0; reading < 12 && next.kind == diagnosis::Proposal::Kind::Next; ++reading) {
+        const QString where = QStringLiteral("reading %1, %2")
+                                  .arg(reading)
+                                  .arg(QString::fromStdString(next.point->id()));
+        // The guide may still be weighing the last reading: Enter takes its answer.
+        QTRY_VERIFY2(w.view.step() == next.point->step && w.view.selected_row() >= 0 &&
+                         w.view.row_point(w.view.selected_row()).id() == next.point->id(),
+                     qPrintable(where));
+        const int row = w.view.selected_row();
+        QTableWidget* list = w.view.check_list();
+        QVERIFY2(list->viewport()->rect().contains(list->visualItemRect(list->item(row, 0))),
+                 qPrintable(where));
+        const QString value = good_reading(next.point->band);
+        if (value.isEmpty()) {
+            // + keeps the row selected, and Enter goes on.
+            press(w.view, Qt::Key_Plus, QStringLiteral("+"));
+            QCOMPARE(w.view.selected_row(), row);
+            press(w.view, Qt::Key_Return);
+            next = answer();
+            ++by_enter;
+            continue;
+        }
+        QVERIFY2(QApplication::focusWidget() == w.view.entry(row), qPrintable(where));
+        type(w.view, value);
+        // Enter before the guide has weighed the reading, or after.
+        if (reading % 2)
+            answer();
+        press(w.view, Qt::Key_Return);
+        next = answer();
+        ++by_enter;
+    }
+    QVERIFY(by_enter >= 3);
+    QVERIFY(w.errors.messages.isEmpty());
+
+    // Motor X turns, motor Y does not: the guide goes to VT5 at step 10; its reading weighed,
+    // Enter takes the next point of the same step, added below, and the selection stays there.
+    w.view.bench().begin_new();
+    for (const auto& [key, text] : {std::pair(Qt::Key_Plus, "+"), {Qt::Key_Asterisk, "*"}}) {
+        next = answer();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(w.view.step(), kLastStep);
+        press(w.view, key, QString::fromLatin1(text));
+    }
+    next = answer();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(w.view.step(), 10);
+    type(w.view, QStringLiteral("0,05"));
+    next = answer();
+    QCOMPARE(next.point->step, 10);
+    press(w.view, Qt::Key_Return);
+    QTRY_COMPARE(w.view.row_point(w.view.selected_row()).id(), next.point->id());
+    QTest::qWait(100);
+    QCOMPARE(w.view.row_point(w.view.selected_row()).id(), next.point->id());
+    QCOMPARE(QApplication::focusWidget(), w.view.entry(w.view.selected_row()));
+
+    // Walking the steps, Enter after a reading is the next row, as ever.
+    press(w.view, Qt::Key_PageUp);
+    const int step = w.view.step();
+    QVERIFY(diagnosis::step_points(step).size() > 1);
+    w.view.select_row(0);
+    w.view.entry(0)->setFocus();
+    w.view.entry(0)->clear();
+    type(w.view, good_reading(diagnosis::step_points(step)[0].band));
+    press(w.view, Qt::Key_Return);
+    QTRY_COMPARE(w.view.selected_row(), 1);
+    QCOMPARE(w.view.step(), step);
+}
+
+// Tab from Back goes through every control of the window, each once, and comes back; Ctrl+H
+// goes to the report's head.
+void TestBoardKeys::tab_reaches_every_field() {
+    Pair w(false);
+    w.view.fit_to_screen(QRect(0, 0, 1024, 768), QRect(0, 0, 520, 680), QMargins());
+    w.view.show();
+    w.view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.view));
+    QWidget* back = w.view.step_panel()->back_button();
+    back->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> seen{back};
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == back)
+            break;
+        QVERIFY2(!seen.contains(QApplication::focusWidget()), "reached twice before Back");
+        seen << QApplication::focusWidget();
+    }
+    QCOMPARE(QApplication::focusWidget(), back);
+    ReportHead* head = w.view.report_head();
+    const QList<QWidget*> fields{w.view.step_panel()->next_button(),
+                                 w.view.jog_tick_box(),
+                                 w.view.other_points_box(),
+                                 w.view.check_list(),
+                                 w.view.entry(0),
+                                 w.view.meter_panel()->take_button(),
+                                 w.view.meter_panel()->chooser_button(),
+                                 w.view.save_button(),
+                                 w.view.open_button(),
+                                 w.view.report_button(),
+                                 head->customer(),
+                                 w.view.board_name(),
+                                 head->technician(),
+                                 w.view.supply_box(),
+                                 w.view.new_session_button(),
+                                 head->notes()};
+    int last = 0;
+    for (QWidget* field : fields) {
+        const int at = int(seen.indexOf(field));
+        QVERIFY2(at > last, field->metaObject()->className());
+        last = at;
+    }
+    w.view.entry(0)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), head->customer());
+}
+
+// F1 shows every key of the window in a box of its own, whole on a 1024 x 768 screen.
+void TestBoardKeys::keys_help_whole_on_a_small_screen() {
+    Pair w(false);
+    w.view.show();
+    w.view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.view));
+    QString shown;
+    QSize size;
+    QTimer::singleShot(0, &w.view, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shown = box->text();
+        size = box->sizeHint();
+        box->close();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(shown, BoardView::keys_help());
+    for (const char* key : {"«+» / «*»", "Enter", "PgUp / PgDn", "пробел", "Esc", "Ctrl+N",
+                            "Ctrl+T", "Ctrl+H", "Ctrl+S", "Ctrl+B", "Tab", "F1"})
+        QVERIFY2(shown.contains(QString::fromUtf8(key)), key);
+    QVERIFY2(size.width() <= 1024 && size.height() <= 768,
+             qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
 }
 
 QTEST_MAIN(TestBoardKeys)

@@ -689,7 +689,7 @@ void TestBoardView::findings_and_what_to_measure_next() {
     QVERIFY(w.view.check_list()
                 ->item(w.view.selected_row(), 0)
                 ->toolTip()
-                .startsWith(QString::fromStdString(first.point->id()) + ":"));
+                .startsWith(QString::fromStdString(first.point->id()) + " —"));
 
     // Back at step 0, a 9 V supply typed in: the guide finds it, and the box says so first.
     while (w.form.procedure().step_no() > 0)

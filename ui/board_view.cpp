@@ -44,6 +44,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
@@ -69,9 +70,21 @@ board::MarkKind row_mark(diagnosis::Verdict v) {
                                                 : diagnosis::mark_of(v);
 }
 
-// A row's first column: the point, and under it what a good board shows there.
-QString row_name(const diagnosis::Point& point, const QString& expected) {
-    return qs(point.name) + QLatin1Char('\n') + qs(board::expecting(expected.toStdString()));
+// A row's first column, two lines whatever the column's width: the point's short name, and
+// under it what a good board shows there (the column's title says so). The long name is the
+// row's tooltip.
+QString row_name(const diagnosis::Point& point, double supply) {
+    return qs(point.node->short_name) + QStringLiteral("\n") +
+           qs(board::expected_short(point.band, supply));
+}
+
+// What a row's tooltip says: the point in full, and what its band means.
+QString row_tip(const diagnosis::Point& point, double supply) {
+    QString tip = qs(point.id() + " — " + point.name) + QStringLiteral("\nожидается: ") +
+                  qs(diagnosis::expected_text(point, supply));
+    if (const std::string hint = diagnosis::hint(point); !hint.empty())
+        tip += QStringLiteral("\n") + qs(hint);
+    return tip;
 }
 
 // The mark beside a verdict in the list, drawn as on the board.
@@ -139,16 +152,21 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
             add_other_point(other_->itemData(index).toString().toStdString());
     });
     list_ = new QTableWidget(0, 5, this);
-    list_->setHorizontalHeaderLabels({QStringLiteral("точка"), QStringLiteral("ожидается"),
-                                      QStringLiteral("показание, В"), QString(),
-                                      QStringLiteral("вердикт")});
+    list_->setHorizontalHeaderLabels({QStringLiteral("точка / ожидается"),
+                                      QStringLiteral("ожидается"), QStringLiteral("показание, В"),
+                                      QString(), QStringLiteral("вердикт")});
     list_->verticalHeader()->hide();
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setWordWrap(true);
+    // Tab leaves the list for the window's next control; the arrows move between rows.
+    list_->setTabKeyNavigation(false);
+    // Every row two lines high, whatever the columns' widths: a row's height that followed its
+    // wrapped text would move the scroll bar, whose width moves the text's wrapping again.
+    list_->setWordWrap(false);
+    list_->setTextElideMode(Qt::ElideMiddle);
     // Narrow enough to stand beside the drawing on a 1024 px screen: what is expected goes
-    // under the point's name, both wrapped, every row as high as its texts.
+    // under the point's short name.
     QHeaderView* columns = list_->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Fixed);
     columns->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
@@ -158,7 +176,9 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
         kEntryColumn,
         fontMetrics().horizontalAdvance(list_->horizontalHeaderItem(kEntryColumn)->text()) + 14);
     list_->setColumnWidth(kButtonsColumn, 58);
-    list_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list_->verticalHeader()->setMinimumSectionSize(1);
+    list_->verticalHeader()->setDefaultSectionSize(2 * fontMetrics().lineSpacing() + 8);
     connect(list_, &QTableWidget::currentCellChanged, this, [this] {
         select_due_ = -1; // the technician's own move stands
         meter_follows_row();
@@ -170,6 +190,7 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     suspects_ = new QPlainTextEdit(this);
     suspects_->setMinimumHeight(48);
     suspects_->setReadOnly(true);
+    suspects_->setTabChangesFocus(true);
     suspects_->setPlaceholderText(
         QStringLiteral("Вероятные причины неверного показания появятся здесь"));
     suspects_label_ = new QLabel(QStringLiteral("вероятные причины"), this);
@@ -247,17 +268,16 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
         text_fields_.insert(field);
     step_panel_->add_to_bar(tick_label_);
     step_panel_->add_to_bar(jog_tick_);
-    keys_hint_ = new QLabel(
-        QStringLiteral("Клавиши: «+» — как ожидалось, «*» — не так, Enter — следующая строка "
-                       "(после последней — следующий шаг), PgUp / PgDn — шаг назад / вперед, "
-                       "пробел — взять показание прибора, на шаге 15 — повернуть мотор строки, "
-                       "Esc — стоп, Ctrl+T — другая точка"),
-        this);
+    keys_hint_ = new QLabel(QStringLiteral("Клавиши: «+» / «*» — как ожидалось / не так, Enter — "
+                                           "дальше, Ctrl+N — точка, которую предлагает поиск, "
+                                           "F1 — все клавиши"),
+                            this);
     keys_hint_->setWordWrap(true);
     build_layout();
     build_actions();
     show_settings();
     build_check_list();
+    order_tabs();
     // The first point is the first to read, for the keys and the meter alike.
     if (list_->rowCount() > 0)
         list_->setCurrentCell(0, kEntryColumn);
@@ -451,8 +471,8 @@ void BoardView::build_check_list() {
     for (int row = 0; row < int(rows_.size()); ++row) {
         const diagnosis::Point& point = *rows_[std::size_t(row)];
         const QString expected = qs(diagnosis::expected_text(point, session().supply_volts));
-        auto* name = new QTableWidgetItem(row_name(point, expected));
-        name->setToolTip(qs(point.id() + ": " + diagnosis::hint(point)));
+        auto* name = new QTableWidgetItem(row_name(point, session().supply_volts));
+        name->setToolTip(row_tip(point, session().supply_volts));
         list_->setItem(row, kNameColumn, name);
         list_->setItem(row, kExpectedColumn, new QTableWidgetItem(expected));
         list_->setItem(row, kVerdictColumn, new QTableWidgetItem);
@@ -511,6 +531,56 @@ void BoardView::build_check_list() {
     meter_follows_row();
     show_verdicts();
     redraw_soon();
+    order_tabs();
+}
+
+void BoardView::order_tabs() {
+    if (!head_ || !meter_)
+        return;
+    // The step, what to measure and the readings, the meter, what they say, the session's
+    // files, then the report's head.
+    QList<QWidget*> order{step_panel_->back_button(), step_panel_->next_button()};
+    for (int i = 0; i < 6; ++i)
+        order << step_panel_->jog_button(i);
+    order << step_panel_->spindle() << jog_tick_ << other_ << list_;
+    for (int row = 0; row < list_->rowCount(); ++row)
+        if (QLineEdit* e = entry(row))
+            order << e;
+    order << meter_->take_button() << meter_->mute_box() << meter_->chooser_button() << suspects_
+          << save_ << open_ << report_ << head_->customer() << board_name_ << head_->technician()
+          << supply_ << new_session_ << head_->notes();
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void BoardView::show_keys_help() {
+    QMessageBox box(QMessageBox::NoIcon, title(), keys_help(), QMessageBox::Close, this);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
+QString BoardView::keys_help() {
+    const QList<std::pair<const char*, const char*>> keys{
+        {"«+» / «*»", "строка как ожидалось / не так, затем следующая строка"},
+        {"Enter", "следующая строка, после последней — следующий шаг; в строке, куда привел "
+                  "Ctrl+N, после показания — следующая точка поиска, как Ctrl+N"},
+        {"↑ / ↓ (в поле показания)", "строка выше / ниже"},
+        {"PgUp / PgDn", "шаг назад / вперед, как «Назад» и «Далее»"},
+        {"пробел", "взять показание прибора; на шаге 15 — повернуть мотор строки"},
+        {"Esc", "остановить мотор"},
+        {"Ctrl+N", "точка, которую поиск неисправности предлагает измерить дальше"},
+        {"Ctrl+T", "другая точка шага"},
+        {"Ctrl+H", "заголовок отчёта: заказчик, плата, проверил, заметки"},
+        {"Ctrl+S / Ctrl+O / Ctrl+P", "сохранить / открыть сеанс / отчёт"},
+        {"Ctrl+B", "главное окно"},
+        {"Tab / Shift+Tab", "следующее / предыдущее поле окна"},
+        {"F1", "эта справка"}};
+    QString rows;
+    for (const auto& [key, does] : keys)
+        rows += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+                    .arg(QString::fromUtf8(key).toHtmlEscaped(),
+                         QString::fromUtf8(does).toHtmlEscaped());
+    return QStringLiteral("<table cellspacing=\"4\">%1</table>").arg(rows);
 }
 
 QLineEdit* BoardView::entry(int row) const {
@@ -601,8 +671,10 @@ void BoardView::session_changed(session::BenchSession::Change change) {
             const QString expected = qs(diagnosis::expected_text(point, session().supply_volts));
             if (QTableWidgetItem* item = list_->item(row, kExpectedColumn))
                 item->setText(expected);
-            if (QTableWidgetItem* item = list_->item(row, kNameColumn))
-                item->setText(row_name(point, expected));
+            if (QTableWidgetItem* item = list_->item(row, kNameColumn)) {
+                item->setText(row_name(point, session().supply_volts));
+                item->setToolTip(row_tip(point, session().supply_volts));
+            }
         }
         break;
     case Change::Readings:
@@ -890,6 +962,9 @@ void BoardView::build_actions() {
     add(QKeySequence(Qt::CTRL | Qt::Key_B), [this] { emit main_window_requested(); });
     take_proposal_ = add(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { take_proposal(); });
     add(QKeySequence(Qt::CTRL | Qt::Key_T), [this] { choose_other_point(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_H),
+        [this] { head_->customer()->setFocus(Qt::ShortcutFocusReason); });
+    add(QKeySequence(Qt::Key_F1), [this] { show_keys_help(); });
     save_->setToolTip(QStringLiteral("Ctrl+S"));
     open_->setToolTip(QStringLiteral("Ctrl+O"));
     report_->setToolTip(QStringLiteral("Ctrl+P"));
@@ -1023,11 +1098,25 @@ void BoardView::check_row(bool as_expected) {
     if (row < 0)
         return;
     reading_given(row, as_expected ? diagnosis::Value::ok() : diagnosis::Value::bad());
-    if (row + 1 < list_->rowCount())
+    // The guide's row stays selected: Enter goes on to the guide's next point.
+    if (row + 1 < list_->rowCount() && !guided_row(row))
         focus_row(row + 1);
 }
 
 void BoardView::advance_from(int row) {
+    // An entry's Enter comes twice, from the entry and, ignored by it, from the list: the
+    // second finds the selection moved on already.
+    if (row != list_->currentRow())
+        return;
+    // In the row the guide proposed, once it holds a reading, the guide leads on: its next
+    // point, as Ctrl+N, once it has weighed the reading.
+    if (guided_row(row) && session().find(step_, row_point(row).id())) {
+        if (proposing_ || proposal_due_)
+            take_when_proposed_ = true;
+        else
+            take_proposal();
+        return;
+    }
     if (row + 1 < list_->rowCount())
         focus_row(row + 1);
     else
@@ -1169,6 +1258,12 @@ void BoardView::take_proposal() {
         return;
     // A point the step does not ask for gets its row.
     add_other_point(proposed_point_);
+    guided_ = {proposed_step_, proposed_point_};
+}
+
+bool BoardView::guided_row(int row) const {
+    return row >= 0 && row < int(rows_.size()) && guided_.first == step_ &&
+           guided_.second == row_point(row).id();
 }
 
 void BoardView::request_proposal() {
@@ -1197,6 +1292,7 @@ void BoardView::proposal_ready(const diagnosis::Proposal& proposal) {
     proposing_ = false;
     ++proposals_;
     proposal_ = proposal;
+    const bool take = std::exchange(take_when_proposed_, false);
     if (proposal.kind == diagnosis::Proposal::Kind::Next)
         set_proposed_point(proposal.point->step, proposal.point->id());
     else
@@ -1205,8 +1301,13 @@ void BoardView::proposal_ready(const diagnosis::Proposal& proposal) {
         verdicts_due_ = true;
     else
         show_verdicts();
-    if (proposal_due_)
+    if (proposal_due_) {
+        // A reading came meanwhile: Enter waits for the answer to it.
+        take_when_proposed_ = take;
         request_proposal();
+    } else if (take) {
+        take_proposal();
+    }
 }
 
 // The findings, then the proposal.

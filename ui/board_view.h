@@ -168,6 +168,8 @@ public:
     const board::Overlay& overlay() const { return overlay_; }
 
     static QString title() { return QStringLiteral("test-qor-cnc: плата"); }
+    // Every key of the window and what it does, as F1 shows it.
+    static QString keys_help();
     // The jog ticks offered here and in the main window's menu, in ms.
     static constexpr int kJogTicks[3] = {1, 5, 20};
 
@@ -207,6 +209,9 @@ private:
     void guarded(const std::function<void()>& fn);
     // Layout and keys.
     void build_layout();
+    // Tab's way through the window, the check list's entries included.
+    void order_tabs();
+    void show_keys_help();
     void build_actions();
     void fit_drawing();
     void fit_area();
@@ -222,6 +227,8 @@ private:
     void advance_from(int row);
     void focus_row(int row);
     void take_proposal();
+    // The row Ctrl+N went to, while the step is still the one it went to.
+    bool guided_row(int row) const;
     // The meter follows the selected row: what it takes there, and its value shown in it.
     void meter_follows_row();
     void show_live(const QString& text);
@@ -262,6 +269,8 @@ private:
     int proposed_step_ = -1;
     std::string proposed_point_;
     std::optional<diagnosis::Proposal> proposal_; // none until the guide's first answer
+    std::pair<int, std::string> guided_{-1, {}};  // the step and point Ctrl+N went to last
+    bool take_when_proposed_ = false;             // Enter in that row waits for the guide
     bool jogging_ = false;
     bool verdicts_due_ = false; // readings came during a jog
     // The row a button gave a reading in during a jog, until the selection moves otherwise.

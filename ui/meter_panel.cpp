@@ -44,16 +44,17 @@ MeterPanel::MeterPanel(QWidget* parent, const std::string& sound_device)
     take_ = new QToolButton;
     take_->setText(QStringLiteral("Взять (пробел)"));
     take_->setToolTip(QStringLiteral("Взять устойчивое показание прибора для выбранной строки"));
-    take_->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves the focus in the reading's entry.
+    take_->setFocusPolicy(Qt::TabFocus);
     mute_ = new QCheckBox(QStringLiteral("звук"));
     mute_->setToolTip(QStringLiteral("Высокий короткий звук — как ожидалось, низкий — не так"));
     mute_->setChecked(!meter::sound_muted());
-    mute_->setFocusPolicy(Qt::NoFocus);
+    mute_->setFocusPolicy(Qt::TabFocus);
     player_.set_muted(meter::sound_muted());
     chooser_button_ = new QToolButton;
     chooser_button_->setText(QStringLiteral("Прибор…"));
     chooser_button_->setToolTip(QStringLiteral("Выбрать мультиметр: драйвер, подключение, поиск"));
-    chooser_button_->setFocusPolicy(Qt::NoFocus);
+    chooser_button_->setFocusPolicy(Qt::TabFocus);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(take_);
     buttons->addWidget(mute_);
