@@ -77,6 +77,7 @@ private slots:
     void folder();
     void kept_within_a_second();
     void writes_coalesced();
+    void steady_stream_written_as_it_comes();
     void new_board_closes_the_session();
     void last_session_resumed_or_closed_data();
     void last_session_resumed_or_closed();
@@ -425,6 +426,27 @@ void TestBenchSession::writes_coalesced() {
     QVERIFY2(keeper.state().writes <= 2, qPrintable(QString::number(keeper.state().writes)));
     QVERIFY(load_session(QString::fromStdString(keeper.state().path)).readings.at(0).value ==
             Value::of(49));
+}
+
+// Readings that never pause (a meter streaming, a reading every 100 ms) are written as they
+// come, not held back until they stop: the wait for more counts from the first change
+// not yet written.
+void TestBenchSession::steady_stream_written_as_it_comes() {
+    DataHome home;
+    Keeper keeper(Keeper::default_folder(), 200);
+    BenchSession b;
+    b.keep_with(&keeper);
+    QElapsedTimer clock;
+    clock.start();
+    int typed = 0;
+    while (clock.elapsed() < 3000) {
+        b.type(3, "LPT:4", QByteArray::number(++typed % 50).toStdString());
+        QTest::qWait(100);
+    }
+    // Every 200 ms a write would make about 14; a busy machine may make fewer.
+    const long during = keeper.state().writes;
+    QVERIFY2(during >= 3, qPrintable(QString::number(during)));
+    QVERIFY(!home.files().isEmpty());
 }
 
 // "Новый сеанс": the board's session is closed on disk, the next board's gets a file of its
