@@ -1,14 +1,20 @@
 // Timing and cost of the program: how close the timers come to their nominal rate, what a
 // step entry, the start and the port calls cost, and whether memory grows.
-//   qor-bench            run everything and print one table (from the folder holding img/)
-//   qor-bench --child    (internal) start the window, report, step 10,000 times, report
+//   qor-bench [--only GROUP,...]  run everything, or the groups named, and print one table
+//                                 (from the repository's root, the folder holding img/)
+//   qor-bench --help              how to use it
+//   qor-bench --child             (internal) start the window, report, step 10,000 times, report
+//   qor-bench --child-kept        (internal) start both windows on the kept sessions, report
 
+#include "bench/kept_sessions.h"
+#include "bench/table.h"
 #include "board/live_view.h"
 #include "diagnosis/guide.h"
 #include "diagnosis/hypotheses.h"
 #include "meter/meter.h"
 #include "port/simulated_board.h"
 #include "port/tap_port.h"
+#include "procedure/script.h"
 #include "session/keeper.h"
 #include "tests/mark_seen.h"
 #include "tests/rss.h"
@@ -19,6 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -35,6 +42,8 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/timerfd.h>
@@ -42,6 +51,7 @@
 #include <vector>
 
 using namespace qor;
+using namespace qor::bench;
 
 namespace {
 
@@ -60,47 +70,11 @@ struct Window {
     Window() { form.show(); }
 };
 
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const auto n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const auto i = static_cast<std::size_t>(p / 100.0 * double(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
-
 double cpu_seconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-struct Row {
-    std::string name;
-    std::string value;
-    std::string target;
-    std::string met; // "yes", "no" or "" for a reference
-};
-
-std::vector<Row> rows;
-
-std::string fmt(const char* f, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, f, v);
-    return buf;
-}
-
-void row(std::string name, std::string value, std::string target = "", int ok = -1) {
-    rows.push_back(
-        {std::move(name), std::move(value), std::move(target), ok < 0 ? "" : (ok ? "yes" : "no")});
 }
 
 // Collects the medians Google Benchmark computes.
@@ -723,21 +697,31 @@ void fault_finder_rows() {
         fmt("%.0f ms", made_ms));
 }
 
-// The table of every row so far, in Markdown.
-void print_table() {
-    std::size_t w0 = 11, w1 = 5, w2 = 6;
-    for (const Row& r : rows) {
-        w0 = std::max(w0, r.name.size());
-        w1 = std::max(w1, r.value.size());
-        w2 = std::max(w2, r.target.size());
-    }
-    std::printf("\n| %-*s | %*s | %-*s | met |\n", int(w0), "measurement", int(w1), "value",
-                int(w2), "target");
-    std::printf("|%s|%s|%s|-----|\n", std::string(w0 + 2, '-').c_str(),
-                std::string(w1 + 2, '-').c_str(), std::string(w2 + 2, '-').c_str());
-    for (const Row& r : rows)
-        std::printf("| %-*s | %*s | %-*s | %-3s |\n", int(w0), r.name.c_str(), int(w1),
-                    r.value.c_str(), int(w2), r.target.c_str(), r.met.c_str());
+const std::vector<std::string> kGroups{"jog",           "poll",        "idle",  "board-view",
+                                       "jump",          "meter",       "calls", "start-up",
+                                       "kept-sessions", "fault-finder"};
+
+void print_use(FILE* to, const char* program) {
+    std::fprintf(to,
+                 "use: %s [--only GROUP,...]\n"
+                 "Measures the program's timers and costs on the simulated board and prints one "
+                 "table\n(a few minutes; figures from a busy machine are not final). --only runs "
+                 "the groups\nnamed, of: ",
+                 program);
+    for (std::size_t i = 0; i < kGroups.size(); ++i)
+        std::fprintf(to, "%s%s", i ? ", " : "", kGroups[i].c_str());
+    std::fprintf(
+        to, ".\nRun it from the repository's root, the folder holding img/:\n  cd %s && %s\n",
+        QOR_SOURCE_DIR,
+        QFileInfo(QString::fromLocal8Bit(program)).absoluteFilePath().toLocal8Bit().constData());
+}
+
+// Whether the current folder holds every step's picture, as the window reads them.
+bool pictures_here() {
+    for (int step = kFirstStep; step <= kLastStep; ++step)
+        if (!QFileInfo(picture_name(step)).isFile())
+            return false;
+    return true;
 }
 
 } // namespace
@@ -747,25 +731,78 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && std::string(argv[1]) == "--child")
         return child_main(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--child-kept")
+        return kept_sessions_child(argc, argv);
+    std::set<std::string> only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            print_use(stdout, argv[0]);
+            return 0;
+        }
+        if (arg == "--only" && i + 1 < argc) {
+            std::istringstream list(argv[++i]);
+            for (std::string group; std::getline(list, group, ',');) {
+                if (std::find(kGroups.begin(), kGroups.end(), group) == kGroups.end()) {
+                    std::fprintf(stderr, "qor-bench: no group '%s'\n", group.c_str());
+                    print_use(stderr, argv[0]);
+                    return 2;
+                }
+                only.insert(group);
+            }
+            continue;
+        }
+        std::fprintf(stderr, "qor-bench: unknown argument '%s'\n", arg.c_str());
+        print_use(stderr, argv[0]);
+        return 2;
+    }
+    if (!pictures_here()) {
+        std::fprintf(stderr,
+                     "qor-bench: the current folder has no img/sh0.bmp .. img/sh15.bmp; run it "
+                     "from the repository's root:\n  cd %s && %s\n",
+                     QOR_SOURCE_DIR,
+                     QFileInfo(QString::fromLocal8Bit(argv[0]))
+                         .absoluteFilePath()
+                         .toLocal8Bit()
+                         .constData());
+        return 2;
+    }
+    const auto wanted = [&](const char* group) { return only.empty() || only.count(group); };
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     // Settings of its own: no meter chosen by the user opens, nothing chosen here is kept.
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
     QApplication app(argc, argv);
-    Window w;
-    TForm1& form = w.form;
-    bench_form = &form;
-    bench_board = &w.board;
+    try {
+        Window w;
+        TForm1& form = w.form;
+        bench_form = &form;
+        bench_board = &w.board;
 
-    jog_rows(form);
-    poll_rows(form);
-    idle_reference_rows(form);
-    board_view_rows(form);
-    jump_rows(form);
-    meter_rows(form);
-    call_rows(argv[0]);
-    start_up_rows();
-    fault_finder_rows();
+        if (wanted("jog"))
+            jog_rows(form);
+        if (wanted("poll"))
+            poll_rows(form);
+        if (wanted("idle"))
+            idle_reference_rows(form);
+        if (wanted("board-view"))
+            board_view_rows(form);
+        if (wanted("jump"))
+            jump_rows(form);
+        if (wanted("meter"))
+            meter_rows(form);
+        if (wanted("calls"))
+            call_rows(argv[0]);
+        if (wanted("start-up"))
+            start_up_rows();
+        if (wanted("kept-sessions"))
+            kept_session_rows(argv[0]);
+        if (wanted("fault-finder"))
+            fault_finder_rows();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qor-bench: %s\n", e.what());
+        return 1;
+    }
     print_table();
     return 0;
 }

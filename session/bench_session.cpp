@@ -261,6 +261,11 @@ std::string readings_text(std::size_t n) {
 }
 
 std::string describe(const KeptSession& kept) {
+    if (!kept.read) {
+        KeptSession read = kept;
+        read_kept(read);
+        return describe(read);
+    }
     const diagnosis::Session& s = kept.session;
     std::string text = s.board.empty() ? "плата без названия" : "плата «" + s.board + "»";
     QDateTime when = QDateTime::fromString(QString::fromStdString(s.started), Qt::ISODate);

@@ -14,9 +14,12 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <dirent.h>
 #include <mutex>
 #include <pwd.h>
+#include <set>
 #include <signal.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -141,6 +144,17 @@ bool Keeper::is_current(const std::string& path) const {
     return shared_->targets.back()->path == absolute;
 }
 
+void read_kept(KeptSession& kept) {
+    if (kept.read)
+        return;
+    kept.read = true;
+    try {
+        kept.session = load_session(qs(kept.path));
+    } catch (const SessionError& e) {
+        kept.error = e.what();
+    }
+}
+
 std::vector<KeptSession> Keeper::list() const {
     std::vector<std::string> ours;
     {
@@ -149,21 +163,35 @@ std::vector<KeptSession> Keeper::list() const {
             if (!t->path.empty())
                 ours.push_back(t->path);
     }
+    // One pass over the folder's names, a stat for each session and no more: a year of boards
+    // lists in a few milliseconds.
     std::vector<KeptSession> out;
-    const QDir dir(qs(folder_));
-    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
-        KeptSession k;
-        k.path = f.absoluteFilePath().toStdString();
-        k.modified = f.lastModified().toMSecsSinceEpoch();
-        try {
-            k.session = load_session(f.absoluteFilePath());
-        } catch (const SessionError& e) {
-            k.error = e.what();
+    std::set<std::string> locked;
+    const std::string dir = QDir(qs(folder_)).absolutePath().toStdString();
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string_view name = e->d_name;
+            if (name.ends_with(".json.lock")) {
+                locked.insert(std::string(name.substr(0, name.size() - 5)));
+                continue;
+            }
+            struct stat st {};
+            if (name.starts_with('.') || !name.ends_with(".json") ||
+                ::fstatat(::dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            KeptSession k;
+            k.path = dir + "/" + std::string(name);
+            k.modified = std::int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+            out.push_back(std::move(k));
         }
-        k.held_elsewhere =
-            std::find(ours.begin(), ours.end(), k.path) == ours.end() && held_elsewhere(k.path);
-        out.push_back(std::move(k));
+        ::closedir(d);
     }
+    // Only a session with a lock file beside it can be open in another copy; asking the lock
+    // costs making and removing a file, so only those are asked.
+    for (KeptSession& k : out)
+        k.held_elsewhere = locked.count(k.path.substr(dir.size() + 1)) &&
+                           std::find(ours.begin(), ours.end(), k.path) == ours.end() &&
+                           held_elsewhere(k.path);
     std::stable_sort(out.begin(), out.end(), [](const KeptSession& a, const KeptSession& b) {
         return a.modified != b.modified ? a.modified > b.modified : a.path > b.path;
     });
@@ -176,9 +204,13 @@ std::optional<KeptSession> Keeper::last_open() const {
         std::lock_guard lock(shared_->m);
         current = shared_->targets.back()->path;
     }
-    for (KeptSession& k : list())
-        if (k.error.empty() && !k.session.closed && !k.held_elsewhere && k.path != current)
+    for (KeptSession& k : list()) {
+        if (k.held_elsewhere || k.path == current || closed_at_a_glance(qs(k.path)))
+            continue;
+        read_kept(k);
+        if (k.error.empty() && !k.session.closed)
             return std::move(k);
+    }
     return std::nullopt;
 }
 

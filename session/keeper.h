@@ -17,14 +17,19 @@
 
 namespace qor::session {
 
-// A session file in the folder, as a list of them shows it.
+// A session file in the folder, as a list of them shows it. Listing reads no file, so that a
+// folder of a year's boards lists at once: what a file holds is read when asked for.
 struct KeptSession {
     std::string path;
-    diagnosis::Session session;  // empty where the file cannot be read
-    std::string error;           // why it cannot be read; empty where it can
+    diagnosis::Session session;  // once read: empty where the file cannot be read
+    std::string error;           // once read: why it cannot be read; empty where it can
     bool held_elsewhere = false; // another running copy of the program has it open
     std::int64_t modified = 0;   // ms since the epoch, when it was last written
+    bool read = false;           // whether session and error were read from the file
 };
+
+// Reads what the file holds into kept, once.
+void read_kept(KeptSession& kept);
 
 class Keeper {
 public:
@@ -52,10 +57,11 @@ public:
     static std::string file_name(const std::string& started);
     const std::string& folder() const { return folder_; }
 
-    // The kept sessions, the last written first.
+    // The kept sessions, the last written first, none of them read yet.
     std::vector<KeptSession> list() const;
-    // The one to offer at start: the last written that is readable, not closed and not open in
-    // another running copy.
+    // The one to offer at start, read: the last written that is readable, not closed and not
+    // open in another running copy. A session this program closed says so at its file's head,
+    // and is passed over without being read whole.
     std::optional<KeptSession> last_open() const;
     // Whether path is a file of this folder.
     bool holds(const std::string& path) const;

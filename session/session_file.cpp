@@ -255,6 +255,18 @@ void save_session(const QString& path, const Session& session) {
     write_whole(path, session_json(session));
 }
 
+bool closed_at_a_glance(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    // The keys are written in order, four spaces in at the top: "closed" comes before
+    // "readings", and the text can hold neither line inside a string, whose quotes are escaped.
+    const QByteArray head = f.read(4096);
+    const qsizetype readings = head.indexOf("\n    \"readings\"");
+    const qsizetype closed = head.indexOf("\n    \"closed\": true");
+    return closed >= 0 && (readings < 0 || closed < readings);
+}
+
 void write_whole(const QString& path, const QByteArray& bytes) {
     QSaveFile f(path);
     // Unbuffered, so that a refused write is seen at once with the system's reason.

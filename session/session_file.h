@@ -44,6 +44,9 @@ std::optional<std::string> refuse_entry(const diagnosis::Entry& entry);
 std::optional<std::string> refuse_supply(double volts);
 
 diagnosis::Session load_session(const QString& path);
+// Whether the file's head says its session was closed, as this program writes it: a glance at
+// its first lines, not a reading of the whole. False where the head does not say so plainly.
+bool closed_at_a_glance(const QString& path);
 void save_session(const QString& path, const diagnosis::Session& session);
 
 // Replaces the file at path with bytes in one step: a write cut short (a full disk, a crash)

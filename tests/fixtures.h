@@ -8,8 +8,12 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "ordinary_user.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 namespace fixtures {
 
@@ -80,24 +84,33 @@ private:
     QByteArray old_;
 };
 
-// While it lives, files are opened with the rights of the user nobody, as an ordinary user
-// meets them. Tests run as root in CI, and root reads any file whatever its mode.
+// While it lives, files are opened with the rights of an ordinary user: the user running the
+// tests when that is not root; as root (CI), the user nobody with no other group, since root
+// reads any file whatever its mode.
 class AsOrdinaryUser {
 public:
     AsOrdinaryUser() {
-        if (::geteuid() == 0)
-            dropped_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+        if (::geteuid() != 0)
+            return;
+        groups_.resize(std::size_t(std::max(0, ::getgroups(0, nullptr))));
+        groups_.resize(std::size_t(std::max(0, ::getgroups(int(groups_.size()), groups_.data()))));
+        dropped_ = true;
+        dropped_whole_ = ::setgroups(0, nullptr) == 0 && ::setegid(nobody_gid()) == 0 &&
+                         ::seteuid(nobody_uid()) == 0;
     }
     ~AsOrdinaryUser() {
-        if (dropped_ && (::seteuid(0) != 0 || ::setegid(0) != 0))
+        if (dropped_ && (::seteuid(0) != 0 || ::setegid(0) != 0 ||
+                         ::setgroups(groups_.size(), groups_.data()) != 0))
             std::abort(); // the rest of the tests would run with the wrong rights
     }
     AsOrdinaryUser(const AsOrdinaryUser&) = delete;
     AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
-    bool ordinary() const { return ::geteuid() != 0; }
+    bool ordinary() const { return ::geteuid() != 0 && (!dropped_ || dropped_whole_); }
 
 private:
     bool dropped_ = false;
+    bool dropped_whole_ = false;
+    std::vector<gid_t> groups_;
 };
 
 } // namespace fixtures

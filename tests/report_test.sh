@@ -58,6 +58,23 @@ for row in '<td>LPT:4</td><td>LPT, контакт 4 \(bit 2\)</td><td>2,4…5,5 
   grep -Eq "$row" "$dir/r.html" || fail "the HTML has no /$row/"
 done
 
+# Readings between a logic line's bands are not as expected either: listed like wrong ones.
+cat > "$dir/between.json" <<'JSON'
+{"format": "test-qor-cnc-session/1",
+ "readings": [{"step": 1, "point": "LPT:2", "value": 4.9},
+              {"step": 3, "point": "LPT:4", "value": 1.5},
+              {"step": 3, "point": "TM5.2:5", "value": 1.5}]}
+JSON
+out=$(run --report "$dir/between.json" -o "$dir/b.pdf" 2>"$dir/err"); code=$?
+[ $code = 1 ] || fail "readings between the bands end with 1, not $code: $(cat "$dir/err")"
+for line in 'step 3 LPT:4: 1.50 V (expected 2.4...5.5 V): suspects ' \
+            'step 3 TM5.2:5: 1.50 V (expected 2.4...5.5 V): suspects '; do
+  printf '%s\n' "$out" | grep -qF "$line" || fail "no line '$line' for a reading between the bands:
+$out"
+done
+[ "$(printf '%s\n' "$out" | tail -n 1)" = "1 of 3 readings as expected" ] || fail "between the bands printed:
+$out"
+
 # A session on the simulated board with a training fault: the report says so.
 cat > "$dir/training.json" <<'JSON'
 {"format": "test-qor-cnc-session/2", "supply_volts": 12, "simulated": true, "fault": "+12V@9",

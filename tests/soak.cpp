@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     // "Открыть…" takes a kept session, or the saved file.
     QRandomGenerator pick(20261216);
     view.set_kept_chooser([&](const std::vector<session::KeptSession>& kept) {
-        const auto& k = kept[std::size_t(pick.bounded(int(kept.size())))];
+        session::KeptSession k = kept[std::size_t(pick.bounded(int(kept.size())))];
+        session::read_kept(k);
         return pick.bounded(2) && k.error.empty() && !k.held_elsewhere
                    ? QString::fromStdString(k.path)
                    : BoardView::other_file();

@@ -77,9 +77,12 @@ private slots:
     void folder();
     void kept_within_a_second();
     void writes_coalesced();
+    void steady_stream_written_as_it_comes();
     void new_board_closes_the_session();
     void last_session_resumed_or_closed_data();
     void last_session_resumed_or_closed();
+    void offered_unless_closed_data();
+    void offered_unless_closed();
     void second_copy_stays_out();
     void file_from_elsewhere_kept_apart();
     void refused_file_keeps_the_session_data();
@@ -260,9 +263,11 @@ void TestBenchSession::random_input_reads_back() {
             QVERIFY2(!refuse_entry(e), e.point.c_str());
         if (i % 500 == 499) {
             keeper.flush();
-            const std::vector<KeptSession> list = keeper.list();
+            std::vector<KeptSession> list = keeper.list();
             QCOMPARE(list.size(), std::size_t(1));
-            const KeptSession& kept = list[0];
+            KeptSession& kept = list[0];
+            QVERIFY(!kept.read);
+            read_kept(kept);
             QVERIFY2(kept.error.empty(), kept.error.c_str());
             compare_readings(kept.session, b.session());
         }
@@ -427,6 +432,27 @@ void TestBenchSession::writes_coalesced() {
             Value::of(49));
 }
 
+// Readings that never pause (a meter streaming, a reading every 100 ms) are written as they
+// come, not held back until they stop: the wait for more counts from the first change
+// not yet written.
+void TestBenchSession::steady_stream_written_as_it_comes() {
+    DataHome home;
+    Keeper keeper(Keeper::default_folder(), 200);
+    BenchSession b;
+    b.keep_with(&keeper);
+    QElapsedTimer clock;
+    clock.start();
+    int typed = 0;
+    while (clock.elapsed() < 3000) {
+        b.type(3, "LPT:4", QByteArray::number(++typed % 50).toStdString());
+        QTest::qWait(100);
+    }
+    // Every 200 ms a write would make about 14; a busy machine may make fewer.
+    const long during = keeper.state().writes;
+    QVERIFY2(during >= 3, qPrintable(QString::number(during)));
+    QVERIFY(!home.files().isEmpty());
+}
+
 // "Новый сеанс": the board's session is closed on disk, the next board's gets a file of its
 // own; at the next start there is nothing to go on with but the open one.
 void TestBenchSession::new_board_closes_the_session() {
@@ -456,6 +482,53 @@ void TestBenchSession::new_board_closes_the_session() {
     QVERIFY(!load_session(second).closed);
     Keeper next;
     QCOMPARE(QString::fromStdString(next.last_open().value().path), second);
+}
+
+void TestBenchSession::offered_unless_closed_data() {
+    QTest::addColumn<QByteArray>("newest"); // the newest file, as it lies in the folder
+    QTest::addColumn<bool>("offered");
+    diagnosis::Session open;
+    open.started = "2026-12-15T11:00:00";
+    open.set({1, "LPT:2", Value::of(4.9), {}});
+    diagnosis::Session closed = open;
+    closed.closed = true;
+    QTest::newRow("closed") << session_json(closed) << false;
+    QTest::newRow("open") << session_json(open) << true;
+    diagnosis::Session named = open;
+    named.board = "closed";
+    named.head.notes = "\n    \"closed\": true,\n";
+    QTest::newRow("open, its board and notes saying closed") << session_json(named) << true;
+    QTest::newRow("open, written by hand on one line")
+        << QByteArray(R"({"format": "test-qor-cnc-session/2", "closed": false, "readings": []})")
+        << true;
+    QTest::newRow("closed, written by hand on one line")
+        << QByteArray(R"({"format": "test-qor-cnc-session/2", "closed": true, "readings": []})")
+        << false;
+}
+
+// At start the newest session is offered unless it was closed, however its file says so; the
+// one before it, open, is offered where the newest is closed.
+void TestBenchSession::offered_unless_closed() {
+    QFETCH(QByteArray, newest);
+    QFETCH(bool, offered);
+    DataHome home;
+    QDir().mkpath(home.sessions());
+    diagnosis::Session older;
+    older.started = "2026-12-15T10:00:00";
+    older.set({1, "LPT:2", Value::of(4.9), {}});
+    const QString before = home.sessions() + "/2026-12-15_10-00-00.json";
+    save_session(before, older);
+    const QString path = home.sessions() + "/2026-12-15_11-00-00.json";
+    fixtures::write_file(path, newest);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFile::FileModificationTime));
+    f.close();
+    Keeper keeper;
+    const std::optional<KeptSession> last = keeper.last_open();
+    QVERIFY(last);
+    QCOMPARE(QString::fromStdString(last->path), offered ? path : before);
+    QVERIFY(last->read && last->error.empty());
 }
 
 void TestBenchSession::last_session_resumed_or_closed_data() {

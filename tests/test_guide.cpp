@@ -27,6 +27,32 @@ Session of(std::initializer_list<Entry> entries) {
     return s;
 }
 
+// "STEP POINT VALUE": VALUE in volts, or ok / bad.
+Entry entry_of(const QString& text) {
+    const QStringList w = text.split(' ');
+    const QString v = w.value(2);
+    return {w.value(0).toInt(),
+            w.value(1).toStdString(),
+            v == "ok"    ? Value::ok()
+            : v == "bad" ? Value::bad()
+                         : Value::of(v.toDouble()),
+            {}};
+}
+
+Value value_of(const board::Meter& m) {
+    return m.kind == board::Meter::Kind::Ok    ? Value::ok()
+           : m.kind == board::Meter::Kind::Bad ? Value::bad()
+                                               : Value::of(m.volts);
+}
+
+// What a board with these faults shows at a step's point, the steps before walked in order.
+Value reads(const std::vector<board::Fault>& faults, int step, const std::string& point) {
+    board::Simulator sim(faults);
+    for (int s = kFirstStep; s <= step; ++s)
+        sim.enter(s);
+    return value_of(sim.read(point));
+}
+
 } // namespace
 
 // What to measure next, followed from an empty session with the simulated board answering.
@@ -37,6 +63,8 @@ private slots:
     void a_good_board_is_walked_whole();
     void found_waits_for_the_readings();
     void reversed_probes_change_nothing();
+    void after_one_stray_wrong_reading_data();
+    void after_one_stray_wrong_reading();
     void first_line();
 };
 
@@ -105,6 +133,51 @@ void TestGuide::reversed_probes_change_nothing() {
     const Proposal a = propose(plain, 1), b = propose(reversed, 1);
     QCOMPARE(b.remaining, a.remaining);
     QCOMPARE(b.best_probability, a.best_probability);
+}
+
+void TestGuide::after_one_stray_wrong_reading_data() {
+    QTest::addColumn<int>("good_through"); // every point of steps 0..N read as a good board reads
+    QTest::addColumn<QString>("stray");    // then this one, not as expected
+    QTest::newRow("a turning motor answered no, nothing else read") << -1 << "15 M:X+ bad";
+    QTest::newRow("a decimal slip at step 3, steps 0-3 otherwise right") << 3 << "3 LPT:4 0.49";
+    QTest::newRow("a decimal slip among steps 0-14 read right") << 14 << "3 LPT:4 0.47";
+    QTest::newRow("a turning motor answered no after steps 0-14 read right") << 14 << "15 M:X+ bad";
+}
+
+// One reading not as expected among right ones, as a slip or a flaky probe gives: the guide
+// does not call the board good, and what it asks for next could show that reading wrong: a
+// point that reads otherwise on a good board than on some faulty board the reading fits.
+void TestGuide::after_one_stray_wrong_reading() {
+    QFETCH(int, good_through);
+    QFETCH(QString, stray);
+    Session s;
+    for (int step = kFirstStep; step <= good_through; ++step)
+        for (const Point& p : step_points(step))
+            s.set({step, p.id(), reads({}, step, p.id()), {}});
+    const Entry wrong = entry_of(stray);
+    const Point* at = find_point(wrong.step, wrong.point);
+    QVERIFY(at);
+    QVERIFY(judge(*at, wrong.value) != Verdict::Expected);
+    s.set(wrong);
+    const Proposal p = propose(s, wrong.step);
+    QString said;
+    for (const std::string& line : p.lines())
+        said += QString::fromStdString(line) + '\n';
+    QVERIFY2(p.kind != Proposal::Kind::AllExpected, qPrintable(said));
+    QVERIFY2(!said.contains("looks good"), qPrintable(said));
+    if (p.kind != Proposal::Kind::Next)
+        return;
+    const Point& next = *p.point;
+    const Verdict on_good = judge(next, reads({}, next.step, next.id()));
+    QStringList could;
+    for (const board::Fault& f : board::fault_catalogue()) {
+        if (!f.is_fault() || judge(*at, reads({f}, wrong.step, wrong.point)) == Verdict::Expected)
+            continue;
+        if (judge(next, reads({f}, next.step, next.id())) != on_good)
+            could << QString::fromStdString(f.text());
+    }
+    QVERIFY2(!could.isEmpty(),
+             qPrintable("no board the reading fits reads otherwise there:\n" + said));
 }
 
 void TestGuide::first_line() {

@@ -2,12 +2,12 @@
 // again, beside a second copy, with its folder made read-only to an ordinary user, with its
 // disk full. The driver holds the program's two windows wired as the program wires them.
 
+#include "ordinary_user.h"
 #include "session/session_file.h"
 
 #include <QProcess>
 #include <QtTest>
 
-#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -16,14 +16,18 @@ using namespace qor;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
+// The driver where an ordinary user can run it, the step pictures beside it.
+const fixtures::OrdinaryProgram& ordinary_driver() {
+    static const fixtures::OrdinaryProgram driver(QStringLiteral(QOR_DRIVER),
+                                                  QStringLiteral(QOR_SOURCE_DIR), {"img"});
+    return driver;
+}
 
 class Driver {
 public:
-    // data_home: its XDG_DATA_HOME; as_nobody: it runs as the user nobody, as an ordinary
-    // user meets the folder's rights.
-    explicit Driver(const QString& data_home, const QStringList& args = {},
-                    bool as_nobody = false) {
+    // data_home: its XDG_DATA_HOME; as_user: it runs as an ordinary user, who meets the
+    // folder's rights (see ordinary_user.h).
+    explicit Driver(const QString& data_home, const QStringList& args = {}, bool as_user = false) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_DATA_HOME", data_home);
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -32,16 +36,16 @@ public:
         p_.setProcessEnvironment(env);
         p_.setProcessChannelMode(QProcess::SeparateChannels);
         p_.setReadChannel(QProcess::StandardOutput);
+        const fixtures::OrdinaryProgram* user = as_user ? &ordinary_driver() : nullptr;
         // The step pictures are read from the current folder.
-        p_.setWorkingDirectory(QOR_SOURCE_DIR);
-        p_.setChildProcessModifier([as_nobody] {
+        p_.setWorkingDirectory(user ? user->workdir() : QStringLiteral(QOR_SOURCE_DIR));
+        p_.setChildProcessModifier([user] {
             // A file past the size limit fails to be written instead of ending the program.
             ::signal(SIGXFSZ, SIG_IGN);
-            if (as_nobody &&
-                (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-                ::_exit(99);
+            if (user && !user->drop())
+                ::_exit(kNotDropped);
         });
-        p_.start(QOR_DRIVER, args);
+        p_.start(user ? user->program() : QStringLiteral(QOR_DRIVER), args);
         for (QString line = next(); !line.isEmpty() && line != "ready"; line = next())
             started_ << line;
     }
@@ -74,10 +78,17 @@ public:
     }
 
 private:
+    static constexpr int kNotDropped = 99;
     QString next() {
         while (!p_.canReadLine())
             if (!p_.waitForReadyRead(20000)) {
-                qWarning("driver: no answer; stderr: %s", p_.readAllStandardError().constData());
+                QString why = p_.errorString();
+                if (p_.state() == QProcess::NotRunning && p_.exitStatus() == QProcess::NormalExit)
+                    why = p_.exitCode() == kNotDropped
+                              ? QStringLiteral("it could not become an ordinary user")
+                              : QStringLiteral("it ended with %1").arg(p_.exitCode());
+                qWarning("driver: no answer (%s); stderr: %s", qPrintable(why),
+                         p_.readAllStandardError().constData());
                 return {};
             }
         return QString::fromUtf8(p_.readLine()).trimmed();
@@ -201,8 +212,11 @@ void TestKeptSessions::second_copy_writes_its_own() {
 // session is not being written, typing goes on, the last good file stays whole; given the
 // folder back, the program writes everything without another reading.
 void TestKeptSessions::read_only_folder_as_ordinary_user() {
+    const fixtures::OrdinaryProgram& user = ordinary_driver();
+    QVERIFY2(user.problem().isEmpty(), qPrintable(user.problem()));
     QTemporaryDir home;
-    QVERIFY(::chown(home.path().toLocal8Bit().constData(), kNobody, kNobody) == 0);
+    const QString given = user.give(home.path());
+    QVERIFY2(given.isEmpty(), qPrintable(given));
     Driver d(home.path(), {}, true);
     d.ask("step 1");
     d.ask("type 0 4,9");

@@ -2,6 +2,7 @@
 // and a fake SCPI meter on 127.0.0.1.
 
 #include "fake_meter.h"
+#include "ordinary_user.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -204,9 +205,11 @@ void TestMeterCommand::serial_port_not_open_to_the_user() {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
     QStringList args = meter_test(QStringLiteral("uni-t-ut61e-ser:conn=") + port);
-    QString program = QStringLiteral(QOR_PROGRAM);
+    const fixtures::OrdinaryProgram user{QStringLiteral(QOR_PROGRAM)};
+    QVERIFY2(user.problem().isEmpty(), qPrintable(user.problem()));
+    QString program = user.program();
     QString group;
-    if (::geteuid() == 0) {
+    if (fixtures::running_as_root()) {
         QVERIFY(::chown(qPrintable(port), 0, 20) == 0); // root:dialout
         QFile::setPermissions(port, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                         QFile::WriteGroup);

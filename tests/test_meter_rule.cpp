@@ -196,6 +196,15 @@ void TestMeterRule::steady_data() {
     QTest::newRow("moved to another point and settled: taken again")
         << every(0, 100, {5.0, 5.0, 5.0, 5.0, 5.0, 5.0, 3.3, 3.3, 3.3, 3.3, 3.3, 3.3, 3.3})
         << QList<double>{5.0, 3.3};
+    // Above 10 V, 1 % is wider than the 0,1 V that counts as a move: the old value's samples
+    // would still agree with the new one, but the half second counts from the move.
+    QTest::newRow("moved by 0,11 V at 12 V: not before half a second on the new value")
+        << every(0, 100, {12.0, 12.0, 12.0, 12.0, 12.0, 12.0, 12.11, 12.11, 12.11, 12.11, 12.11})
+        << QList<double>{12.0};
+    QTest::newRow("moved by 0,11 V at 12 V: taken half a second after the move")
+        << every(0, 100,
+                 {12.0, 12.0, 12.0, 12.0, 12.0, 12.0, 12.11, 12.11, 12.11, 12.11, 12.11, 12.11})
+        << QList<double>{12.0, 12.11};
     QTest::newRow("left and back to the same value: taken again")
         << every(0, 100, {5.0, 5.0, 5.0, 5.0, 5.0, 5.0, 2.0, 5.0, 5.0, 5.0, 5.0, 5.0, 5.0})
         << QList<double>{5.0, 5.0};

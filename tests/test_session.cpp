@@ -4,7 +4,6 @@
 
 #include <QtTest>
 
-
 using namespace qor;
 using namespace qor::diagnosis;
 using namespace qor::session;
@@ -303,8 +302,10 @@ void TestSession::read_only_folder() {
     fixtures::write_file(path, "old");
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
                                           QFile::ExeOther | QFile::WriteOther);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadOther | QFile::WriteOther);
-    // Writable as a file, but the folder refuses the new file beside it that replaces it.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                    QFile::WriteOther);
+    // Writable as a file, to its owner and to others, but the folder refuses the new file
+    // beside it that replaces it.
     QFile::setPermissions(dir.path(),
                           QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     QString message;

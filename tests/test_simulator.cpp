@@ -26,6 +26,8 @@ private slots:
     void readings_data();
     void readings();
     void walk_order_matters();
+    void darlington_by_its_base_data();
+    void darlington_by_its_base();
     void parse_data();
     void parse();
     void every_listed_fault_reads_back();
@@ -155,6 +157,52 @@ void TestSimulator::readings() {
     const QStringList range = expected.split("..");
     QVERIFY2(m.volts >= range[0].toDouble() - 1e-9 && m.volts <= range[1].toDouble() + 1e-9,
              qPrintable(QString("%1 V").arg(m.volts)));
+}
+
+// The КТ972 worked out from its circuit, not from this simulator. D7 (pin 9) drives its base
+// through a resistor; a Darlington's base needs two silicon junctions, 1,2 to 1,4 V. From 1,4 V
+// on it conducts, and its switch reads 0,8 V (at most 1 V); below 1,2 V it stays closed and
+// the switch reads the 12 V supply less the 0,15 V its load drops.
+void TestSimulator::darlington_by_its_base_data() {
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("base"); // "LOW..HIGH" V, as the circuit fixes it
+    auto row = [](const char* name, const char* faults, int step, const char* base) {
+        QTest::newRow(name) << faults << step << base;
+    };
+    // Step 8 puts a 1 on D7 alone: the port's 4,9 V.
+    row("good board, step 8", "", 8, "4.5..5.5");
+    // A weak joint gives the base its own volts at 1.
+    row("weak pin-9 joint at 1,9 V, step 8", "LPT:9@1.9", 8, "1.85..1.95");
+    row("weak pin-9 joint at 1,0 V, step 8", "LPT:9@1", 8, "0.95..1.05");
+    // D6 at 0 and D7 at 1 shorted: the two outputs fight, and wherever between 0,5 and 2,5 V
+    // the fight settles, the base decides.
+    row("D6-D7 bridge, step 8", "bridge:D6-D7", 8, "0.5..2.5");
+    // Step 9 puts 0 on every line: no base current, closed.
+    row("weak pin-9 joint, step 9", "LPT:9@1.9", 9, "0..0.2");
+}
+
+void TestSimulator::darlington_by_its_base() {
+    QFETCH(QString, faults);
+    QFETCH(int, step);
+    QFETCH(QString, base);
+    Simulator sim(faults_of(faults));
+    for (int s = 0; s <= step; ++s)
+        sim.enter(s);
+    const double b = sim.volts("KT972:B");
+    const QStringList range = base.split("..");
+    QVERIFY2(b >= range[0].toDouble() - 1e-9 && b <= range[1].toDouble() + 1e-9,
+             qPrintable(QString("base %1 V").arg(b)));
+    const double sw = sim.volts("KT972:EC");
+    const bool conducts = sw >= 0.5 && sw <= 1.0;
+    const bool closed = std::abs(sw - 11.85) < 0.01;
+    const QString seen = QString("base %1 V, switch %2 V").arg(b).arg(sw);
+    if (b >= 1.4)
+        QVERIFY2(conducts, qPrintable(seen));
+    else if (b < 1.2)
+        QVERIFY2(closed, qPrintable(seen));
+    else
+        QVERIFY2(conducts || closed, qPrintable(seen));
 }
 
 // A latch output at a step is what the steps before left in the latch.
