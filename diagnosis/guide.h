@@ -23,8 +23,11 @@ struct Proposal {
     std::vector<std::string> parts; // Found: the group's parts, most likely first
     std::string expected;           // Next: what a good board reads there
     std::string why;                // why this point, or what was found
-    int remaining = 0;              // hypotheses (groups of parts, and "no fault") still standing
-    std::string best;               // the most likely of them
+    // Next: what the reading needs besides the probes ("выключите питание", "подключите
+    // моторы"), empty for nothing.
+    std::vector<std::string> needs;
+    int remaining = 0; // hypotheses (groups of parts, and "no fault") still standing
+    std::string best;  // the most likely of them
     double best_probability = 0;
 
     // "next: step 3 LPT:4", "found: VT7, R:VT7" or "all as expected".

@@ -13,6 +13,24 @@ void Session::set(Entry entry) {
     readings.push_back(std::move(entry));
 }
 
+void Session::retake(Entry entry) {
+    for (Entry& e : readings)
+        if (e.step == entry.step && e.point == entry.point) {
+            earlier.push_back(std::move(e));
+            e = std::move(entry);
+            return;
+        }
+    readings.push_back(std::move(entry));
+}
+
+std::vector<const Entry*> Session::replaced(int step, std::string_view point) const {
+    std::vector<const Entry*> out;
+    for (const Entry& e : earlier)
+        if (e.step == step && e.point == point)
+            out.push_back(&e);
+    return out;
+}
+
 bool Session::clear(int step, std::string_view point) {
     const auto it = std::find_if(readings.begin(), readings.end(), [&](const Entry& e) {
         return e.step == step && e.point == point;
