@@ -14,13 +14,19 @@ void Session::set(Entry entry) {
 }
 
 void Session::retake(Entry entry) {
-    for (Entry& e : readings)
-        if (e.step == entry.step && e.point == entry.point) {
-            earlier.push_back(std::move(e));
-            e = std::move(entry);
-            return;
-        }
+    set_aside(entry.step, entry.point);
     readings.push_back(std::move(entry));
+}
+
+bool Session::set_aside(int step, std::string_view point) {
+    const auto it = std::find_if(readings.begin(), readings.end(), [&](const Entry& e) {
+        return e.step == step && e.point == point;
+    });
+    if (it == readings.end())
+        return false;
+    earlier.push_back(std::move(*it));
+    readings.erase(it);
+    return true;
 }
 
 std::vector<const Entry*> Session::replaced(int step, std::string_view point) const {

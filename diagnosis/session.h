@@ -58,6 +58,9 @@ struct Session {
     void set(Entry entry);
     // A reading taken again: the one before at the same step and point stays, as replaced.
     void retake(Entry entry);
+    // The reading at a step and point goes among the replaced ones (a new one is being
+    // taken); false when there was none.
+    bool set_aside(int step, std::string_view point);
     // The readings a later one replaced at a step and point, oldest first.
     std::vector<const Entry*> replaced(int step, std::string_view point) const;
     // Takes a reading out; false when there was none.
