@@ -1197,6 +1197,8 @@ void BoardView::proposal_ready(const diagnosis::Proposal& proposal) {
         proposal_text_ = QStringLiteral("Измерьте дальше: шаг %1, %2 (%3), ожидается %4 — Ctrl+N")
                              .arg(p.step)
                              .arg(qs(p.name), qs(p.id()), qs(proposal.expected));
+        for (const std::string& need : proposal.needs)
+            proposal_text_ += QStringLiteral("; ") + qs(need);
         break;
     }
     case diagnosis::Proposal::Kind::Found: {
