@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -644,52 +645,108 @@ void start_up_rows() {
         "no growth (<= 64 KiB)", growth <= 64);
 }
 
+// One group of guided runs: how many readings until found (a reading measured again counts),
+// how often found names a part not at fault, and what each decision cost.
+struct GuidedGroup {
+    std::vector<double> readings;
+    int runs = 0, wrong = 0, missed = 0, widest = 0;
+    std::string worst;
+    std::vector<double> decisions;
+
+    // part empty: a good board, to end all as expected.
+    void add(const diagnosis::GuidedRun& run, const std::string& part, const std::string& name) {
+        ++runs;
+        decisions.insert(decisions.end(), run.decision_ms.begin(), run.decision_ms.end());
+        const auto& parts = run.last.parts;
+        const bool found = run.last.kind == diagnosis::Proposal::Kind::Found;
+        const bool named = found && std::find(parts.begin(), parts.end(), part) != parts.end();
+        wrong += found && !named; // a part not at fault, or a good board accused
+        missed += part.empty() ? run.last.kind != diagnosis::Proposal::Kind::AllExpected : !named;
+        widest = std::max(widest, int(parts.size()));
+        if (readings.empty() || run.readings > *std::max_element(readings.begin(), readings.end()))
+            worst = name;
+        readings.push_back(run.readings);
+    }
+    double mean() const {
+        double sum = 0;
+        for (double r : readings)
+            sum += r;
+        return sum / double(readings.size());
+    }
+    double most() const { return *std::max_element(readings.begin(), readings.end()); }
+
+    void rows(const std::string& name, double mean_target, double worst_target) const {
+        row("guided loop, " + name + ": runs", fmt("%.0f", double(runs)));
+        row("guided loop, " + name + ": found naming a part not at fault",
+            fmt("%.0f", double(wrong)), "0", wrong == 0);
+        row("guided loop, " + name + ": not ended on its fault", fmt("%.0f", double(missed)));
+        if (mean_target > 0) {
+            row("guided loop, " + name + ": readings until found, mean", fmt("%.2f", mean()),
+                fmt("<= %.0f", mean_target), mean() <= mean_target);
+            row("guided loop, " + name + ": readings until found, worst (" + worst + ")",
+                fmt("%.0f", most()), fmt("<= %.0f", worst_target), most() <= worst_target);
+        }
+    }
+};
+
 // The fault finder's guide followed from an empty session for every fault the simulator knows,
-// the simulated board answering: readings until found names the fault's part, how often it
-// names a wrong one, a good board walked whole, and what one decision costs.
+// the simulated board answering: read cleanly, with one slip at a random reading, on a real
+// bench's meter and port, bridges at several volts, and a good board with a slip.
 void fault_finder_rows() {
     // The predictions for another supply than the window's, made afresh.
     QElapsedTimer made;
     made.start();
     diagnosis::Hypotheses::for_supply(24.0);
     const double made_ms = double(made.nsecsElapsed()) / 1e6;
-    std::vector<double> readings, decisions;
-    int faults = 0, wrong = 0, widest = 0;
-    std::string worst_fault;
-    for (const board::Fault& f : board::fault_catalogue()) {
-        if (!f.is_fault())
-            continue;
-        ++faults;
-        const diagnosis::GuidedRun run = diagnosis::follow_guide({f});
-        decisions.insert(decisions.end(), run.decision_ms.begin(), run.decision_ms.end());
-        const auto& parts = run.last.parts;
-        const bool right = run.last.kind == diagnosis::Proposal::Kind::Found &&
-                           std::find(parts.begin(), parts.end(), f.part()) != parts.end();
-        wrong += !right;
-        widest = std::max(widest, int(parts.size()));
-        if (readings.empty() || run.readings > *std::max_element(readings.begin(), readings.end()))
-            worst_fault = f.text();
-        readings.push_back(run.readings);
+    std::vector<board::Fault> faults;
+    for (const board::Fault& f : board::fault_catalogue())
+        if (f.is_fault())
+            faults.push_back(f);
+    std::mt19937 random(34);
+    using Slip = diagnosis::Technician::Slip;
+    GuidedGroup clean, slipped, bench, bridges, good;
+    for (const board::Fault& f : faults) {
+        clean.add(diagnosis::follow_guide({f}), f.part(), f.text());
+        diagnosis::Technician t;
+        t.slip_at = int(random() % 6); // among the readings that decide
+        t.slip = Slip(random() % 4);
+        slipped.add(diagnosis::follow_guide({f}, board::kDefaultSupply, 200, t), f.part(),
+                    f.text() + " slip " + std::to_string(t.slip_at + 1));
+        // The bench's own +5 V first, so that a fault of the supply takes its place.
+        diagnosis::Technician noisy;
+        noisy.noise = 0.03;
+        noisy.seed = unsigned(random());
+        bench.add(diagnosis::follow_guide(
+                      {board::parse_fault("port@3.3"), board::parse_fault("+5V@4.75"), f},
+                      board::kDefaultSupply, 200, noisy),
+                  f.part(), f.text());
     }
-    double sum = 0;
-    for (double r : readings)
-        sum += r;
-    const double mean = sum / double(readings.size());
-    const double worst = *std::max_element(readings.begin(), readings.end());
-    const diagnosis::GuidedRun good = diagnosis::follow_guide({});
-    decisions.insert(decisions.end(), good.decision_ms.begin(), good.decision_ms.end());
-    const bool good_ok = good.last.kind == diagnosis::Proposal::Kind::AllExpected;
-    row("guided loop: faults followed from an empty session", fmt("%.0f", double(faults)));
-    row("guided loop: readings until found names the part, mean", fmt("%.2f", mean), "<= 8",
-        mean <= 8);
-    row("guided loop: readings until found, worst (" + worst_fault + ")", fmt("%.0f", worst),
-        "<= 15", worst <= 15);
-    row("guided loop: found naming a wrong part", fmt("%.0f", double(wrong)), "0", wrong == 0);
-    row("guided loop: most parts in a found group", fmt("%.0f", double(widest)), "<= 3",
-        widest <= 3);
-    row("guided loop: good board, readings until all as expected",
-        fmt("%.0f", double(good.readings)) + (good_ok ? "" : " (not all as expected)"),
-        "full walk, never accused", good_ok);
+    for (double volts : {0.6, 1.0, 1.6, 2.3})
+        for (board::Fault f : faults)
+            if (f.kind == board::FaultKind::Bridge) {
+                f.volts = volts;
+                bridges.add(diagnosis::follow_guide({f}), f.part(), f.text());
+            }
+    good.add(diagnosis::follow_guide({}), "", "clean");
+    for (int k = 0; k < 8; ++k) {
+        diagnosis::Technician t;
+        t.slip_at = int(random() % 87);
+        t.slip = Slip(k % 4);
+        good.add(diagnosis::follow_guide({}, board::kDefaultSupply, 200, t), "",
+                 "slip " + std::to_string(t.slip_at + 1));
+    }
+    clean.rows("clean", 8, 15);
+    row("guided loop, clean: most parts in a found group", fmt("%.0f", double(clean.widest)),
+        "<= 3", clean.widest <= 3);
+    slipped.rows("one slip", 10, 20);
+    bench.rows("3 % meter, 3,3 V port, +5 V at 4,75 V", 10, 20);
+    bridges.rows("bridges at 0,6 / 1,0 / 1,6 / 2,3 V", 10, 20);
+    good.rows("good board, clean and with one slip", 0, 0);
+    row("guided loop, good board: readings until all as expected, most", fmt("%.0f", good.most()),
+        "full walk, never accused", good.missed == 0 && good.wrong == 0);
+    std::vector<double> decisions;
+    for (const GuidedGroup* g : {&clean, &slipped, &bench, &bridges, &good})
+        decisions.insert(decisions.end(), g->decisions.begin(), g->decisions.end());
     row("fault finder: one decision, median", fmt("%.2f ms", median(decisions)));
     const double p99 = percentile(decisions, 99);
     row("fault finder: one decision, p99", fmt("%.2f ms", p99), "<= 50 ms", p99 <= 50);

@@ -37,6 +37,9 @@ Range range_of(FaultKind kind) {
         return {0, 10};
     case FaultKind::Supply12:
         return {0, 100};
+    case FaultKind::Bridge:
+        // A port's low side sinks several times what its high side sources.
+        return {0.5, 2.5};
     default:
         // A weak joint reads between the bands of a logic line.
         return {0.8, 2.4};
@@ -82,14 +85,14 @@ std::vector<Fault> build() {
     add({FaultKind::SpindleOpen});
     add({FaultKind::SpindleShort});
     add({.kind = FaultKind::Supply5, .volts = 0});
-    add({.kind = FaultKind::Supply5, .volts = 4.2});
+    add({.kind = FaultKind::Supply5, .volts = 3.2});
     add({.kind = FaultKind::Supply12, .volts = 0});
     add({.kind = FaultKind::Supply12, .volts = 9});
     add({FaultKind::GroundMissing});
     // A solder bridge joins neighbours: the data lines run side by side from pin 2 to pin 9
     // and along the bus; one to a farther line would cross, and join, the lines between.
     for (int a = 0; a + 1 < 8; ++a)
-        add({.kind = FaultKind::Bridge, .bit = a, .other = a + 1});
+        add({.kind = FaultKind::Bridge, .bit = a, .other = a + 1, .volts = kBridgeVolts});
     for (Axis axis : kAllAxes)
         add({.kind = FaultKind::CoilOpen, .axis = axis});
     for (Axis axis : kAllAxes)
@@ -178,7 +181,7 @@ std::string Fault::part() const {
 
 bool Fault::valued() const {
     return kind == FaultKind::JointWeak || kind == FaultKind::TrackWeak ||
-           kind == FaultKind::Supply5 || kind == FaultKind::Supply12;
+           kind == FaultKind::Supply5 || kind == FaultKind::Supply12 || kind == FaultKind::Bridge;
 }
 
 std::string Fault::mode() const {
@@ -201,7 +204,6 @@ std::string Fault::mode() const {
         return "open";
     case FaultKind::DriverShort:
     case FaultKind::SpindleShort:
-    case FaultKind::Bridge:
         return "short";
     case FaultKind::LatchDead:
         return "dead";
@@ -209,8 +211,12 @@ std::string Fault::mode() const {
         return num(pin) + "=" + num(level);
     case FaultKind::Supply5:
     case FaultKind::Supply12:
-        if (volts == 0)
+    case FaultKind::Bridge:
+        if (kind != FaultKind::Bridge && volts == 0)
             return "missing";
+        // A bridge at the catalogue's volts: the plain "short" of older sessions.
+        if (kind == FaultKind::Bridge && std::fabs(volts - kBridgeVolts) < 1e-9)
+            return "short";
         [[fallthrough]];
     case FaultKind::JointWeak:
     case FaultKind::TrackWeak: {
@@ -287,7 +293,7 @@ std::string Fault::what(double supply) const {
         return "нет земли между ПК и платой: все линии около 1,5 В, ТМ5 читают 1";
     case FaultKind::Bridge:
         return "перемычка припоя между линиями " + d + " и D" + num(other) +
-               ": при разных уровнях обе около 1,6 В";
+               ": при разных уровнях обе около " + volts_text(volts) + " В";
     case FaultKind::CoilOpen:
         return "обрыв обмотки мотора " + axis_text(axis) + " или его разъема";
     case FaultKind::PhasesSwapped:

@@ -13,6 +13,8 @@
 namespace qor::board {
 
 constexpr double kDefaultSupply = 12.0; // the drivers' supply, volts
+// Where two port outputs driven apart settle, in the catalogue; a bridge takes 0,5 to 2,5 V.
+constexpr double kBridgeVolts = 1.6;
 
 enum class FaultKind {
     PortDead,            // port: every data line at 0 V
@@ -34,7 +36,7 @@ enum class FaultKind {
     Supply5,             // +5V at `volts` (0: missing)
     Supply12,            // +12V at `volts` (0: missing)
     GroundMissing,       // GND: no ground between PC and board
-    Bridge,              // bridge:Dn-Dm: two data lines shorted
+    Bridge,              // bridge:Dn-Dm: two data lines shorted, fighting at `volts`
     CoilOpen,            // motor:X: a coil or its lead open
     PhasesSwapped,       // phases:X: the motor's middle leads swapped
     JogTooFast,          // jog-tick: the motors only hum at this pace

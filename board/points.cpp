@@ -1,5 +1,8 @@
 #include "board/points.h"
 
+#include "board/simulator.h"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -125,6 +128,26 @@ Fit fit(Band band, double v, double supply) {
     if (!under_top && v < r->grey_above - e)
         return Fit::Grey;
     return Fit::Out;
+}
+
+double meter_tolerance(double v) {
+    return 0.01 * std::fabs(v) + 0.05;
+}
+
+bool within(Band band, double v, double supply) {
+    const double t = meter_tolerance(v);
+    return fit(band, v, supply) == Fit::Good || fit(band, v - t, supply) == Fit::Good ||
+           fit(band, v + t, supply) == Fit::Good;
+}
+
+std::optional<Span> works_with(const Node& n, double supply) {
+    if (n.stage != Stage::Supply)
+        return std::nullopt;
+    if (n.id == "+5V")
+        return Span{sim::kLatchSupply, band_edges(Band::Logic5V)->high};
+    // A closed driver reads the supply less its pull-up's drop; the motors turn from 0,6.
+    const double low = std::max(0.8 * supply + sim::kPullUpDrop, sim::kMotorSupply * supply);
+    return Span{low, band_edges(Band::Supply, supply)->high};
 }
 
 std::string expected_short(Band band, double supply) {

@@ -48,6 +48,21 @@ struct BandEdges {
     double grey_above;
 };
 
+// A bench meter's tolerance on a reading: ±(1 % + 0,05 V). A reading this close to a band's
+// edge may lie on either side of it.
+double meter_tolerance(double volts);
+// Whether volts lie within a band once the meter's tolerance is given to them.
+bool within(Band band, double volts, double supply = kDefaultSupply);
+
+// The range of a supply the board works with, whatever its band says: the latches down to
+// 3,5 V, the drivers' supply as long as a closed driver still reads its band (0,8 of nominal)
+// and the motors turn (0,6 of nominal). A supply in this range but outside its band is a
+// note, no fault. nullopt for a point that is no supply.
+struct Span {
+    double low, high;
+};
+std::optional<Span> works_with(const Node& point, double supply = kDefaultSupply);
+
 // nullopt for the yes/no bands.
 std::optional<BandEdges> band_edges(Band band, double supply = kDefaultSupply);
 bool yes_no(Band band);

@@ -124,7 +124,7 @@ Simulator::Condition compile(const std::vector<Fault>& faults, double supply) {
             c.ground = false;
             break;
         case FaultKind::Bridge:
-            c.bridges.emplace_back(f.bit, f.other);
+            c.bridges.push_back({f.bit, f.other, f.volts});
             break;
         case FaultKind::CoilOpen:
             c.coil_open[k] = true;
@@ -225,7 +225,7 @@ void Simulator::settle() {
         pin[b] = one ? c.port_high : kPortLow;
         driven[b] = !c.cable_open[b];
     }
-    // Bridged pins are one node: driven apart, the outputs fight near 1,6 V.
+    // Bridged pins are one node: driven apart, the outputs fight at the bridge's volts.
     if (!c.bridges.empty()) {
         std::array<int, 8> group{};
         for (int b = 0; b < 8; ++b)
@@ -235,12 +235,15 @@ void Simulator::settle() {
                 b = group[b];
             return b;
         };
-        for (const auto& [a, b] : c.bridges)
+        std::array<double, 8> fought{};
+        for (const auto& [a, b, v] : c.bridges) {
             group[root(b)] = root(a);
+            fought[static_cast<std::size_t>(a)] = fought[static_cast<std::size_t>(b)] = v;
+        }
         for (int r = 0; r < 8; ++r) {
             if (root(r) != r)
                 continue;
-            double low = 1e9, high = -1e9;
+            double low = 1e9, high = -1e9, at = kBridgeVolts;
             bool any = false;
             for (int b = 0; b < 8; ++b)
                 if (root(b) == r && driven[b]) {
@@ -249,8 +252,11 @@ void Simulator::settle() {
                     any = true;
                 }
             for (int b = 0; b < 8; ++b)
+                if (root(b) == r && fought[static_cast<std::size_t>(b)] > 0)
+                    at = fought[static_cast<std::size_t>(b)];
+            for (int b = 0; b < 8; ++b)
                 if (root(b) == r && any) {
-                    pin[b] = high - low > 1.0 ? kFought : high;
+                    pin[b] = high - low > 1.0 ? at : high;
                     driven[b] = true;
                 }
         }

@@ -8,7 +8,9 @@
 // - a TTL input left open floats at about 1,5 V, and the latch takes it as 1;
 // - behind a weak joint a TTL input reads between the bands at 1 (the joint's volts) and
 //   floats at 0, its 1,6 mA having no way back through the joint;
-// - two port outputs shorted together and driven apart both sit near 1,6 V;
+// - two port outputs shorted together and driven apart both sit where the fight settles,
+//   anywhere from 0,5 to 2,5 V (the low side sinks more than the high side sources), and each
+//   latch input takes that as 0 or 1 by its threshold;
 // - with no ground between PC and board every data line reads about 1,5 V, and the latches
 //   take them all as 1 (the КТ972's base current has no way back, so it stays closed);
 // - a latch output at 1 reads 1,5 V under the +5 V supply, at 0 reads 0,15 V;
@@ -52,7 +54,6 @@ constexpr double kPortHigh = 4.9;
 constexpr double kPortLow = 0.05;
 constexpr double kPort33High = 3.2;
 constexpr double kFloating = 1.5;    // an open TTL input
-constexpr double kFought = 1.6;      // two outputs shorted, driven apart
 constexpr double kNoGround = 1.5;    // a data line with no ground between PC and board
 constexpr double kThreshold = 1.4;   // a latch takes this and above as 1
 constexpr double kOutputDrop = 1.5;  // a latch output's 1 under its supply
@@ -120,7 +121,11 @@ public:
         bool spindle_base_open = false;
         bool spindle_open = false;
         bool spindle_short = false;
-        std::vector<std::pair<int, int>> bridges;
+        struct Bridged {
+            int a, b;
+            double volts; // where the two settle driven apart
+        };
+        std::vector<Bridged> bridges;
         std::array<bool, kAxes> coil_open{};
         std::array<bool, kAxes> phases_swapped{};
         bool jog_too_fast = false;

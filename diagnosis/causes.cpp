@@ -23,8 +23,10 @@ std::string joined(const std::vector<std::string>& items, const char* sep) {
     return out;
 }
 
-bool wrong(const Evidence& e) {
-    return e.verdict != Verdict::Expected;
+// A reading a good board does not give, the meter's tolerance and a supply the board works
+// with given to it.
+bool wrong(const Hypotheses& h, const Evidence& e) {
+    return !h.explains(0, e);
 }
 
 // One candidate for the next cause: a member, the predictions of the causes so far with it,
@@ -51,10 +53,17 @@ public:
                 out.notes.push_back("шаг " + std::to_string(e.step) + ", " + e.point + ": " +
                                     value_text(e.value) +
                                     " — щупы перепутаны? Показание не учтено");
+        for (const Evidence& e : ev_)
+            if (const auto span = board::works_with(*e.at->node, session_.supply_volts);
+                span && e.verdict != Verdict::Expected && !wrong(h_, e))
+                out.notes.push_back(e.at->id() + " — " + value_text(e.value) + ": вне " +
+                                    board::expected_short(e.at->band, session_.supply_volts) +
+                                    ", но плата с этим работает (от " + volts(span->low, 2) +
+                                    " В): не неисправность, проверьте блок питания");
         covered_.assign(ev_.size(), false);
         bool any_wrong = false;
         for (const Evidence& e : ev_)
-            any_wrong = any_wrong || wrong(e);
+            any_wrong = any_wrong || wrong(h_, e);
         if (!any_wrong)
             return out;
         const Scores scores = posterior(h_, ev_);
@@ -65,7 +74,7 @@ public:
             out.causes.push_back(cause_of(trials));
         }
         for (std::size_t i = 0; i < ev_.size(); ++i)
-            if (wrong(ev_[i]) && !covered_[i])
+            if (wrong(h_, ev_[i]) && !covered_[i])
                 out.notes.push_back("шаг " + std::to_string(ev_[i].step) + ", " + ev_[i].at->id() +
                                     ": " + value_text(ev_[i].value) +
                                     " — ни одна неисправность этого не объясняет: измерьте снова");
@@ -76,7 +85,7 @@ private:
     int uncovered() const {
         int n = 0;
         for (std::size_t i = 0; i < ev_.size(); ++i)
-            n += wrong(ev_[i]) && !covered_[i];
+            n += wrong(h_, ev_[i]) && !covered_[i];
         return n;
     }
 
@@ -95,14 +104,14 @@ private:
     int newly_explained(const std::vector<double>& agree) const {
         int n = 0;
         for (std::size_t i = 0; i < ev_.size(); ++i)
-            n += wrong(ev_[i]) && !covered_[i] && explained(agree, i);
+            n += wrong(h_, ev_[i]) && !covered_[i] && explained(agree, i);
         return n;
     }
 
     int broken(const std::vector<double>& agree) const {
         int n = 0;
         for (std::size_t i = 0; i < ev_.size(); ++i)
-            n += (!wrong(ev_[i]) || covered_[i]) && !explained(agree, i);
+            n += (!wrong(h_, ev_[i]) || covered_[i]) && !explained(agree, i);
         return n;
     }
 
@@ -134,7 +143,7 @@ private:
     std::vector<Trial> singles(const Scores& scores) const {
         std::vector<std::size_t> open;
         for (std::size_t i = 0; i < ev_.size(); ++i)
-            if (wrong(ev_[i]) && !covered_[i])
+            if (wrong(h_, ev_[i]) && !covered_[i])
                 open.push_back(i);
         std::vector<Trial> out;
         for (int m = 1; m < h_.members(); ++m) {
@@ -159,7 +168,7 @@ private:
     std::vector<Trial> combined(const std::vector<double>& post) const {
         std::vector<std::size_t> open;
         for (std::size_t i = 0; i < ev_.size(); ++i)
-            if (wrong(ev_[i]) && !covered_[i])
+            if (wrong(h_, ev_[i]) && !covered_[i])
                 open.push_back(i);
         std::vector<int> best_of_family(h_.families().size(), -1);
         for (int m = 1; m < h_.members(); ++m) {
@@ -230,9 +239,10 @@ private:
             if (whats.size() < 2)
                 whats.push_back(f.what(h_.supply()));
         }
+        c.parts = costless_first(std::move(c.parts));
         c.what = joined(whats, "; или ");
         for (std::size_t i = 0; i < ev_.size(); ++i)
-            if (wrong(ev_[i]) && !covered_[i] && explained(best->agree, i)) {
+            if (wrong(h_, ev_[i]) && !covered_[i] && explained(best->agree, i)) {
                 covered_[i] = true;
                 ++c.explains;
                 c.readings.emplace_back(ev_[i].step, ev_[i].at->id());
@@ -285,6 +295,12 @@ private:
 };
 
 } // namespace
+
+std::vector<std::string> costless_first(std::vector<std::string> parts) {
+    std::stable_partition(parts.begin(), parts.end(),
+                          [](const std::string& p) { return p == "jog-tick"; });
+    return parts;
+}
 
 std::string readings_count(int n) {
     return board::count(n, "показание", "показания", "показаний");

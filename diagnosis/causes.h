@@ -37,6 +37,10 @@ struct Explanation {
 };
 Explanation explain(const Session& session);
 
+// Parts no reading tells apart, in the order to try them: a slower jog first, which costs
+// nothing, then the rest as given.
+std::vector<std::string> costless_first(std::vector<std::string> parts);
+
 // "1 показание", "3 показания", "13 показаний".
 std::string readings_count(int n);
 

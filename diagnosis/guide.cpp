@@ -1,11 +1,12 @@
 #include "diagnosis/guide.h"
 
 #include "board/simulator.h"
+#include "diagnosis/causes.h"
 #include "diagnosis/hypotheses.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace qor::diagnosis {
@@ -32,15 +33,9 @@ std::string joined(const std::vector<std::string>& items) {
     return out;
 }
 
-// What it takes to read a point from where the technician is: the step they are at costs
-// nothing, a motor check little, another step a step change.
-double cost(const Point& p, int current) {
-    if (p.step == current)
-        return 0;
-    if (p.node->stage == board::Stage::Motor)
-        return 0.5;
-    return 1;
-}
+// What a reading needs of the technician besides the probes.
+constexpr const char* kPowerOff = "выключите питание";
+constexpr const char* kMotors = "подключите моторы";
 
 class Guide {
 public:
@@ -69,10 +64,20 @@ public:
         for (int g = 0; g < no_fault_; ++g)
             if (mass_[static_cast<std::size_t>(g)] > mass_[static_cast<std::size_t>(best_)])
                 best_ = g;
+        // A reading with the probes the wrong way round measured nothing.
         for (const Entry& e : s.readings)
-            measured_.insert({e.step, e.point});
-        for (const Evidence& e : ev_)
-            any_wrong_ = any_wrong_ || e.verdict != Verdict::Expected;
+            if (!reversed(e.value))
+                measured_.insert({e.step, e.point});
+        for (std::size_t i = 0; i < ev_.size(); ++i)
+            if (!h_.explains(0, ev_[i]))
+                unexplained_.push_back(i);
+        for (const Entry& e : s.readings)
+            only_step0_ = only_step0_ && e.step == kFirstStep;
+        slips_.assign(static_cast<std::size_t>(h_.members()), 0);
+        for (int m = 0; m < h_.members(); ++m)
+            for (const Evidence& e : ev_)
+                if (!h_.explains(m, e))
+                    slips_[static_cast<std::size_t>(m)] += 1 + e.confirmed;
         const double top = *std::max_element(post_.begin(), post_.end());
         for (int m = 0; m < h_.members(); ++m)
             if (post_[static_cast<std::size_t>(m)] >= 1e-7 * top)
@@ -89,19 +94,147 @@ public:
 
     Proposal run() {
         const double none = mass(no_fault_);
-        if (!any_wrong_ && none >= kFound)
+        if (unexplained_.empty() && none >= kFound)
             return looks_good();
         if (mass(best_) >= kFound && settled())
-            return found();
+            return conclude();
         if (Proposal p = split(); p.point)
             return p;
         if (mass(best_) > none)
-            return found();
+            return conclude();
         return looks_good();
     }
 
 private:
     std::size_t family(int m) const { return static_cast<std::size_t>(h_.family_of(m)); }
+    int slips(int m) const { return slips_[static_cast<std::size_t>(m)]; }
+
+    // What it takes to read a point from where the technician is: moving the probe, changing
+    // the step, powering off for the ground's continuity (first, or after everything else),
+    // plugging the motors in.
+    std::optional<double> cost(const Point& p) const {
+        double c = measured_.count({p.step, p.id()}) ? 0.0 : 0.1;
+        if (p.step != current_)
+            c += 1;
+        switch (p.node->stage) {
+        case board::Stage::Ground:
+            c += only_step0_ ? 0.5 : 3;
+            break;
+        case board::Stage::Motor:
+            if (current_ != kJogStep) {
+                // Plugging the motors in, worth it before the jog's step once the drivers they
+                // need were read.
+                c += drivers_read(p.node->axis) ? 0.0 : 0.5;
+            }
+            break;
+        default:
+            break;
+        }
+        return c;
+    }
+
+    bool drivers_read(Axis axis) const {
+        for (int t = 0; t < 4; ++t) {
+            const std::string id = "VT" + std::to_string(board::transistor_number(axis, t)) + ":EC";
+            bool read = false;
+            for (const Entry& e : session_.readings)
+                read = read || e.point == id;
+            if (!read)
+                return false;
+        }
+        return true;
+    }
+
+    static std::vector<std::string> needs(const Point& p) {
+        switch (p.node->stage) {
+        case board::Stage::Ground:
+            return {kPowerOff};
+        case board::Stage::Motor:
+            return {kMotors};
+        default:
+            return {};
+        }
+    }
+
+    // The member of a group that takes the fewest slips to explain the readings, the likelier
+    // of two as good; member 0 for no fault.
+    int fewest_slips(int g) const {
+        if (g == no_fault_)
+            return 0;
+        int best = -1;
+        for (int m = 1; m < h_.members(); ++m) {
+            if (group_[static_cast<std::size_t>(m)] != g)
+                continue;
+            if (best < 0 || slips(m) < slips(best) ||
+                (slips(m) == slips(best) &&
+                 post_[static_cast<std::size_t>(m)] > post_[static_cast<std::size_t>(best)]))
+                best = m;
+        }
+        return best;
+    }
+
+    // The best group is named only once the supplies and the ground that could explain the
+    // same readings were read, and every reading that alone tells it from another explanation
+    // was measured again.
+    Proposal conclude() const {
+        if (Proposal p = supplies_first(); p.point)
+            return p;
+        if (Proposal p = again(); p.point)
+            return p;
+        return found();
+    }
+
+    // A supply or the ground explaining the readings as well as the best group: one reading at
+    // step 0 settles it, and it explains many.
+    Proposal supplies_first() const {
+        const int rep = fewest_slips(best_);
+        for (const Point& p : step_points(kFirstStep)) {
+            if (measured_.count({p.step, p.id()}))
+                continue;
+            for (int m = 1; m < h_.members(); ++m) {
+                if (group_[static_cast<std::size_t>(m)] == best_ || h_.fault(m).part() != p.id() ||
+                    slips(m) > slips(rep))
+                    continue;
+                return next(&p, "the supplies and the ground first: " + p.id() +
+                                    " could explain the same readings as " + name(best_));
+            }
+        }
+        return {};
+    }
+
+    // A reading that alone tells the best group from the next-likeliest explanation (another
+    // group, a supply, the ground, no fault with one slip) could be that slip: it is measured
+    // again before anything is named.
+    Proposal again() const {
+        const int rep = fewest_slips(best_);
+        std::vector<int> order;
+        for (int g = 0; g <= no_fault_; ++g)
+            if (g != best_)
+                order.push_back(g);
+        std::stable_sort(order.begin(), order.end(),
+                         [this](int a, int b) { return mass(a) > mass(b); });
+        // The next-likeliest explanation, and no fault.
+        if (order.size() > 1)
+            order = {order.front(), no_fault_};
+        for (int g : order) {
+            const int other = fewest_slips(g);
+            if (other < 0 || slips(other) > slips(rep) + 1)
+                continue;
+            const Evidence* pick = nullptr;
+            for (const Evidence& e : ev_) {
+                if (e.confirmed > 0 || !h_.explains(rep, e) || h_.explains(other, e))
+                    continue;
+                const Point* at = find_point(e.step, e.at->id());
+                if (!pick || cost(*at).value_or(9) < cost(*pick->at).value_or(9))
+                    pick = &e;
+            }
+            if (pick)
+                return next(pick->at, "measure again: " + value_text(pick->value) +
+                                          " here alone tells " + name(best_) + " from " + name(g) +
+                                          ", and one slip would explain it");
+        }
+        return {};
+    }
     double mass(int g) const { return mass_[static_cast<std::size_t>(g)]; }
 
     // Found only once the readings have spoken against every other group that a reading could
@@ -155,7 +288,7 @@ private:
             if (std::find(out.begin(), out.end(), part) == out.end())
                 out.push_back(part);
         }
-        return out;
+        return costless_first(std::move(out));
     }
 
     std::string name(int g) const {
@@ -189,6 +322,7 @@ private:
         p.point = at;
         p.expected = expected_text(*at, session_.supply_volts);
         p.why = std::move(why);
+        p.needs = needs(*at);
         return p;
     }
 
@@ -244,7 +378,11 @@ private:
         };
         std::vector<Scored> scored;
         for (const Point* c : h_.candidates()) {
-            if (measured_.count({c->step, c->id()}))
+            // A reading taken is worth taking again only where it speaks against no fault and
+            // nothing said it twice.
+            if (measured_.count({c->step, c->id()}) && !again_worth(*c))
+                continue;
+            if (!cost(*c))
                 continue;
             const double g = gain(*c, post_);
             if (g > kNoGain)
@@ -259,12 +397,23 @@ private:
         for (const Scored& s : scored) {
             if (s.gain < top * (1 - kClose))
                 continue;
-            if (!pick || cost(*s.point, current_) < cost(*pick->point, current_) ||
-                (cost(*s.point, current_) == cost(*pick->point, current_) && s.gain > pick->gain))
+            const double cs = *cost(*s.point);
+            if (!pick || cs < *cost(*pick->point) ||
+                (cs == *cost(*pick->point) && s.gain > pick->gain))
                 pick = &s;
         }
-        return next(pick->point, "of the hypotheses left it splits " + contenders(*pick->point) +
-                                     " best: " + decimal(pick->gain, 2) + " bits");
+        const bool taken = measured_.count({pick->point->step, pick->point->id()}) > 0;
+        return next(pick->point, std::string(taken ? "measure again: " : "") +
+                                     "of the hypotheses left it splits " +
+                                     contenders(*pick->point) + " best: " + decimal(pick->gain, 2) +
+                                     " bits");
+    }
+
+    bool again_worth(const Point& p) const {
+        for (std::size_t i : unexplained_)
+            if (ev_[i].step == p.step && ev_[i].at == &p)
+                return ev_[i].confirmed == 0;
+        return false;
     }
 
     static void add(std::vector<std::pair<std::uint16_t, double>>& outs, std::uint16_t o,
@@ -324,17 +473,23 @@ private:
                 for (int m : active_)
                     if (m != 0 && h_.outcome(m, s, at) != good)
                         shows += post_[static_cast<std::size_t>(m)];
+                const double c = cost(p).value_or(1e9);
                 const bool better =
                     !pick || shows > pick_p * (1 + kClose) ||
-                    (shows >= pick_p * (1 - kClose) && cost(p, current_) < cost(*pick, current_));
+                    (shows >= pick_p * (1 - kClose) && c < cost(*pick).value_or(1e9));
                 if (better) {
                     pick = &p;
                     pick_p = shows;
                 }
             }
+        // A reading no fault explains is a slip only if it says otherwise when read again: the
+        // board is never accused here, whatever "no fault" weighs.
+        for (std::size_t i : unexplained_)
+            if (ev_[i].confirmed == 0)
+                return next(ev_[i].at, "measure again: " + value_text(ev_[i].value) +
+                                           " here is not what a good board reads, and the "
+                                           "readings around it say the board is good");
         if (!pick) {
-            if (any_wrong_)
-                return found();
             Proposal p = base();
             p.kind = Proposal::Kind::AllExpected;
             p.why = "every point the sixteen steps ask for was read as expected (" +
@@ -361,7 +516,9 @@ private:
     std::vector<double> fit_; // a group's best log-likelihood
     std::vector<double> family_mass_;
     std::set<std::pair<int, std::string>> measured_;
-    bool any_wrong_ = false;
+    std::vector<std::size_t> unexplained_; // the evidence a good board does not explain
+    bool only_step0_ = true;               // no reading yet but at step 0
+    std::vector<int> slips_;               // per member, the readings it takes as slips
     std::vector<int> active_;
     std::vector<std::vector<int>> valued_;
 };
@@ -382,8 +539,11 @@ std::string Proposal::first_line() const {
 
 std::vector<std::string> Proposal::lines() const {
     std::vector<std::string> out{first_line()};
-    if (kind == Kind::Next)
+    if (kind == Kind::Next) {
         out.push_back("expected on a good board: " + expected);
+        if (!needs.empty())
+            out.push_back("needs: " + joined(needs));
+    }
     out.push_back("why: " + why);
     out.push_back("hypotheses: " + std::to_string(remaining) + " remain, the most likely " + best +
                   " at " + decimal(best_probability, 2));
@@ -392,35 +552,6 @@ std::vector<std::string> Proposal::lines() const {
 
 Proposal propose(const Session& session, int current_step) {
     return Guide(session, current_step).run();
-}
-
-GuidedRun follow_guide(const std::vector<board::Fault>& faults, double supply, int limit) {
-    board::Simulator sim(faults, supply);
-    GuidedRun run;
-    Session& session = run.session;
-    session.supply_volts = supply;
-    int at = kFirstStep;
-    sim.enter(at);
-    for (;;) {
-        const auto start = std::chrono::steady_clock::now();
-        run.last = propose(session, at);
-        run.decision_ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-        if (run.last.kind != Proposal::Kind::Next || run.readings >= limit)
-            return run;
-        const Point& p = *run.last.point;
-        if (p.step != at) {
-            at = p.step;
-            sim.enter(at);
-        }
-        const board::Meter m = sim.read(p.id());
-        const Value v = m.kind == board::Meter::Kind::Ok    ? Value::ok()
-                        : m.kind == board::Meter::Kind::Bad ? Value::bad()
-                                                            : Value::of(m.volts);
-        session.set({p.step, p.id(), v, {}});
-        ++run.readings;
-    }
 }
 
 } // namespace qor::diagnosis

@@ -23,8 +23,11 @@ struct Proposal {
     std::vector<std::string> parts; // Found: the group's parts, most likely first
     std::string expected;           // Next: what a good board reads there
     std::string why;                // why this point, or what was found
-    int remaining = 0;              // hypotheses (groups of parts, and "no fault") still standing
-    std::string best;               // the most likely of them
+    // Next: what the reading needs besides the probes ("выключите питание", "подключите
+    // моторы"), empty for nothing.
+    std::vector<std::string> needs;
+    int remaining = 0; // hypotheses (groups of parts, and "no fault") still standing
+    std::string best;  // the most likely of them
     double best_probability = 0;
 
     // "next: step 3 LPT:4", "found: VT7, R:VT7" or "all as expected".
@@ -46,7 +49,21 @@ struct GuidedRun {
     int readings = 0;
     std::vector<double> decision_ms; // how long each proposal took
 };
+// How the simulated technician reads: one slip at a given reading, and a meter's noise.
+struct Technician {
+    enum class Slip {
+        Decimal,   // 0,47 for 4,7
+        Neighbour, // the value of the step's next point
+        Flip,      // the other yes/no
+        Reversed,  // the probes the wrong way round
+    };
+    int slip_at = -1; // the reading (from 0) that is a slip; -1: none
+    Slip slip = Slip::Decimal;
+    double noise = 0; // each volts reading off by up to this share, either way
+    unsigned seed = 1;
+};
 GuidedRun follow_guide(const std::vector<board::Fault>& faults,
-                       double supply = board::kDefaultSupply, int limit = 200);
+                       double supply = board::kDefaultSupply, int limit = 200,
+                       const Technician& technician = {});
 
 } // namespace qor::diagnosis

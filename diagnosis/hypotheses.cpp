@@ -75,12 +75,18 @@ constexpr double kNoFault = 0.3;
 std::vector<double> grid(FaultKind kind, double supply) {
     std::vector<double> out;
     switch (kind) {
+    // A supply is a fault only where the board misbehaves with it: under the range it works
+    // with, not merely outside its band.
     case FaultKind::Supply5:
-        for (int i = 0; i <= 47; ++i) // 0 to 4,7 V: under the band of 4,75..5,25 V
+    case FaultKind::Supply12: {
+        const board::Node& n = *board::node(kind == FaultKind::Supply5 ? "+5V" : "+12V");
+        const double low = board::works_with(n, supply)->low;
+        for (int i = 0; i / 10.0 < low - 1e-9; ++i)
             out.push_back(i / 10.0);
         break;
-    case FaultKind::Supply12:
-        for (int i = 0; i / 10.0 < 0.95 * supply - 0.05; ++i)
+    }
+    case FaultKind::Bridge:
+        for (int i = 5; i <= 25; ++i) // where two outputs driven apart may settle
             out.push_back(i / 10.0);
         break;
     default:
@@ -115,8 +121,11 @@ std::pair<std::optional<Band>, Band> bands_of(const Node& n) {
     return {std::nullopt, Band::Turns};
 }
 
-// 0: the low band, 1: the high one, 2: neither (between them or beyond).
+// 0: the low band, 1: the high one, 2: neither (between them or beyond). A supply's one
+// state is the range the board works with.
 int state_of(const Node& n, double v, double supply) {
+    if (const auto span = board::works_with(n, supply))
+        return v >= span->low - 1e-9 && v <= span->high + 1e-9 ? 1 : 2;
     const auto [low, high] = bands_of(n);
     if (low && board::fit(*low, v, supply) == board::Fit::Good)
         return 0;
@@ -125,9 +134,40 @@ int state_of(const Node& n, double v, double supply) {
     return 2;
 }
 
+// The states a reading may be in, as Evidence::states: a reading within the meter's
+// tolerance of an edge may lie on either side of it.
+int states_of(const Node& n, double v, double supply) {
+    if (const auto span = board::works_with(n, supply)) {
+        const double t = board::meter_tolerance(v);
+        return v + t >= span->low && v - t <= span->high ? 2 : 0;
+    }
+    const auto [low, high] = bands_of(n);
+    int out = 0;
+    if (low && board::within(*low, v, supply))
+        out |= 1;
+    if (!board::yes_no(high) && board::within(high, v, supply))
+        out |= 2;
+    return out;
+}
+
 // Readings between the bands within this of each other are taken as the same.
 double spread(double v) {
     return std::max(0.15, 0.05 * std::fabs(v));
+}
+
+// A data line a port drives sits near 0 V or near its supply; one that two outputs fight over
+// (a bridge) may sit anywhere from 0,5 to 2,5 V, within a band or not: such a prediction is
+// compared by its volts, so that 0 V on a line does not pass for a fight at 0,6 V.
+bool fought(const Node& n, double v) {
+    switch (n.stage) {
+    case Stage::Connector:
+    case Stage::LatchInput:
+    case Stage::LatchEnable:
+    case Stage::SpindleBase:
+        return v > 0.3 && v < 3.0;
+    default:
+        return false;
+    }
 }
 
 std::uint16_t outcome_of(const Node& n, float v, double supply) {
@@ -135,7 +175,7 @@ std::uint16_t outcome_of(const Node& n, float v, double supply) {
         return 0;
     if (v == Hypotheses::kBad)
         return 1;
-    const int s = state_of(n, v, supply);
+    const int s = fought(n, v) ? 2 : state_of(n, v, supply);
     if (s < 2)
         return static_cast<std::uint16_t>(2 + s);
     return static_cast<std::uint16_t>(4 + std::lround(std::max(0.0f, v) / 0.3));
@@ -155,6 +195,20 @@ float meter_value(const board::Simulator& sim, const Node& n, int index, int ste
         break;
     }
     return static_cast<float>(r.volts);
+}
+
+// Whether an earlier reading says what the latest does: the same yes/no, volts in the same
+// states, or between the bands close to each other.
+bool same(const Point& p, const Value& before, const Evidence& latest, double supply) {
+    if (before.kind != latest.value.kind)
+        return false;
+    if (before.kind != Value::Kind::Volts)
+        return true;
+    const int states = states_of(*p.node, before.volts, supply);
+    if (states != latest.states)
+        return false;
+    return states != 0 ||
+           std::fabs(before.volts - latest.value.volts) <= spread(latest.value.volts);
 }
 
 } // namespace
@@ -300,34 +354,39 @@ std::shared_ptr<const Hypotheses> Hypotheses::for_supply(double supply) {
     return kept.front();
 }
 
-double agreement(const Evidence& e, float p, double supply) {
-    if (e.value.kind != Value::Kind::Volts) {
-        const bool ok = e.value.kind == Value::Kind::Ok;
-        return (p == Hypotheses::kOk) == ok && (p == Hypotheses::kOk || p == Hypotheses::kBad)
-                   ? 1.0
-                   : kMisread;
-    }
-    if (p == Hypotheses::kOk || p == Hypotheses::kBad)
-        return kMisread;
-    const int want = state_of(*e.at->node, p, supply);
-    if (e.state < 2 || want < 2)
-        return e.state == want ? 1.0 : kMisread;
+double slip(const Evidence& e) {
+    return std::pow(kSlip, 1 + e.confirmed);
+}
+
+namespace {
+
+// A reading against a prediction's state (0 low, 1 high, 2 between the bands at p volts).
+double against(const Evidence& e, int want, float p) {
+    if (want < 2)
+        return e.states >> want & 1 ? 1.0 : slip(e);
     const double z = (e.value.volts - p) / spread(p);
-    return std::max(kMisread, std::exp(-0.5 * z * z));
+    return std::max(slip(e), std::exp(-0.5 * z * z));
+}
+
+} // namespace
+
+double agreement(const Evidence& e, float p, double supply) {
+    const bool sure = p == Hypotheses::kOk || p == Hypotheses::kBad;
+    if (e.value.kind != Value::Kind::Volts)
+        return sure && (p == Hypotheses::kOk) == (e.value.kind == Value::Kind::Ok) ? 1.0 : slip(e);
+    if (sure)
+        return slip(e);
+    const Node& n = *e.at->node;
+    return against(e, fought(n, p) ? 2 : state_of(n, p, supply), p);
 }
 
 double Hypotheses::agreement(int member, const Evidence& e) const {
     const std::uint16_t o = outcome(member, e.step, e.point);
     if (e.value.kind != Value::Kind::Volts)
-        return o <= 1 && (o == 0) == (e.value.kind == Value::Kind::Ok) ? 1.0 : kMisread;
+        return o <= 1 && (o == 0) == (e.value.kind == Value::Kind::Ok) ? 1.0 : slip(e);
     if (o <= 1)
-        return kMisread;
-    const int want = o == 2 ? 0 : o == 3 ? 1 : 2;
-    if (e.state < 2 || want < 2)
-        return e.state == want ? 1.0 : kMisread;
-    const float p = predicted(member, e.step, e.point);
-    const double z = (e.value.volts - p) / spread(p);
-    return std::max(kMisread, std::exp(-0.5 * z * z));
+        return slip(e);
+    return against(e, o == 2 ? 0 : o == 3 ? 1 : 2, predicted(member, e.step, e.point));
 }
 
 std::vector<float> predict(const std::vector<Fault>& faults, double supply,
@@ -349,11 +408,20 @@ std::vector<Evidence> evidence_of(const Session& session) {
         const Point* p = find_point(e.step, e.point);
         if (!p || reversed(e.value))
             continue;
-        const int state = e.value.kind == Value::Kind::Volts
-                              ? state_of(*p->node, e.value.volts, session.supply_volts)
-                              : -1;
-        out.push_back({e.step, board::meter_index(e.point), p, e.value,
-                       judge(*p, e.value, session.supply_volts), state});
+        Evidence ev{e.step,
+                    board::meter_index(e.point),
+                    p,
+                    e.value,
+                    judge(*p, e.value, session.supply_volts),
+                    0,
+                    0};
+        if (e.value.kind == Value::Kind::Volts)
+            ev.states = states_of(*p->node, e.value.volts, session.supply_volts);
+        for (const Entry& before : session.earlier)
+            if (before.step == e.step && before.point == e.point &&
+                same(*p, before.value, ev, session.supply_volts))
+                ++ev.confirmed;
+        out.push_back(ev);
     }
     return out;
 }

@@ -27,15 +27,24 @@ struct Evidence {
     const Point* at;
     Value value;
     Verdict verdict;
-    int state; // volts: 0 in the point's low band, 1 in its high one, 2 neither
+    // Volts: the states the reading may be in, the meter's tolerance given to it: bit 0 the
+    // point's low band, bit 1 its high one (a supply: the range the board works with); 0 for
+    // neither.
+    int states;
+    // Earlier readings of the same step and point that said the same: each one more slip it
+    // would take to be wrong.
+    int confirmed = 0;
 };
 
-// A misread: a reading no hypothesis in question would give still leaves it this likely, so
-// that one slip does not sink the right answer.
-constexpr double kMisread = 1e-4;
+// A slip: any reading, volts or yes/no, may say anything at all this often (a typed 0,47 for
+// 4,7, the neighbouring point's value, a wrong button, the probes the wrong way round), so
+// that one slip does not sink the right answer. A reading said again the same way takes two.
+constexpr double kSlip = 0.02;
+// How likely a reading is a slip: kSlip, to the power of the times it was said.
+double slip(const Evidence& e);
 
-// How well a predicted meter explains a reading, from kMisread to 1: 1 in the same band; for
-// two readings between the bands, less the further apart they lie.
+// How well a predicted meter explains a reading, from slip(e) to 1: 1 in the same band; for
+// a prediction between the bands, less the further apart they lie.
 double agreement(const Evidence& e, float predicted, double supply);
 
 class Hypotheses {
@@ -79,7 +88,7 @@ public:
     // The readings a technician may take at a step: its own points and those it decides.
     const std::vector<const Point*>& candidates() const { return candidates_; }
 
-    // How well a member's prediction explains a reading, from kMisread to 1; as
+    // How well a member's prediction explains a reading, from slip(e) to 1; as
     // diagnosis::agreement, from the outcomes worked out once.
     double agreement(int member, const Evidence& e) const;
     bool explains(int member, const Evidence& e) const { return agreement(member, e) > 0.5; }
@@ -114,8 +123,9 @@ private:
 std::vector<float> predict(const std::vector<board::Fault>& faults, double supply,
                            const std::vector<Evidence>& evidence);
 
-// A session's readings as evidence: readings of points the steps do not have are left out,
-// and so are negative ones (the probes the wrong way round), which say nothing of the board.
+// A session's readings as evidence: the latest of each step and point, confirmed by the
+// earlier ones that said the same. Readings of points the steps do not have are left out, and
+// so are negative ones (the probes the wrong way round), which say nothing of the board.
 std::vector<Evidence> evidence_of(const Session& session);
 // A reading below zero: the probes the wrong way round.
 bool reversed(const Value& value);

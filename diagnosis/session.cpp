@@ -13,6 +13,30 @@ void Session::set(Entry entry) {
     readings.push_back(std::move(entry));
 }
 
+void Session::retake(Entry entry) {
+    set_aside(entry.step, entry.point);
+    readings.push_back(std::move(entry));
+}
+
+bool Session::set_aside(int step, std::string_view point) {
+    const auto it = std::find_if(readings.begin(), readings.end(), [&](const Entry& e) {
+        return e.step == step && e.point == point;
+    });
+    if (it == readings.end())
+        return false;
+    earlier.push_back(std::move(*it));
+    readings.erase(it);
+    return true;
+}
+
+std::vector<const Entry*> Session::replaced(int step, std::string_view point) const {
+    std::vector<const Entry*> out;
+    for (const Entry& e : earlier)
+        if (e.step == step && e.point == point)
+            out.push_back(&e);
+    return out;
+}
+
 bool Session::clear(int step, std::string_view point) {
     const auto it = std::find_if(readings.begin(), readings.end(), [&](const Entry& e) {
         return e.step == step && e.point == point;

@@ -27,7 +27,11 @@ struct Entry {
 
 struct Session {
     double supply_volts = kDefaultSupply;
-    std::vector<Entry> readings; // at most one per step and point
+    std::vector<Entry> readings; // the latest of each step and point: they count
+    // Readings taken again later at the same step and point, in the order they were taken:
+    // they stay in the file and the report, shown as replaced, and confirm the latest where
+    // they said the same.
+    std::vector<Entry> earlier;
     // What the program knew when the readings were taken; empty where unknown.
     std::string program;            // the version that wrote the file
     std::string port;               // the port box's text
@@ -49,8 +53,16 @@ struct Session {
         bool operator==(const Head&) const = default;
     } head;
 
-    // Puts a reading in, replacing one taken before at the same step and point.
+    // Puts a reading in, replacing one taken before at the same step and point (a reading
+    // being typed or corrected).
     void set(Entry entry);
+    // A reading taken again: the one before at the same step and point stays, as replaced.
+    void retake(Entry entry);
+    // The reading at a step and point goes among the replaced ones (a new one is being
+    // taken); false when there was none.
+    bool set_aside(int step, std::string_view point);
+    // The readings a later one replaced at a step and point, oldest first.
+    std::vector<const Entry*> replaced(int step, std::string_view point) const;
     // Takes a reading out; false when there was none.
     bool clear(int step, std::string_view point);
     const Entry* find(int step, std::string_view point) const;

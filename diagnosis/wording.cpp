@@ -14,10 +14,15 @@ std::string suspects_line(const Cause& cause, std::size_t shown) {
 
 std::string proposal_line(const Proposal& p, std::string_view take_key) {
     switch (p.kind) {
-    case Proposal::Kind::Next:
-        return "Измерьте дальше: шаг " + std::to_string(p.point->step) + ", " + p.point->name +
-               " (" + p.point->id() + "), " + board::expecting(p.expected) + " — " +
-               std::string(take_key);
+    case Proposal::Kind::Next: {
+        std::string line = "Измерьте дальше: шаг " + std::to_string(p.point->step) + ", " +
+                           p.point->name + " (" + p.point->id() + "), " +
+                           board::expecting(p.expected) + " — " + std::string(take_key);
+        // What the reading needs besides the probes: power off, the motors plugged in.
+        for (const std::string& need : p.needs)
+            line += "; " + need;
+        return line;
+    }
     case Proposal::Kind::Found:
         return "Найдено: " + board::parts_text(p.parts, p.parts.size()) + " — " + p.why;
     case Proposal::Kind::AllExpected:

@@ -182,6 +182,18 @@ QString front_html(const Session& s, const Diagnosis& d, const QDateTime& made) 
 }
 
 // Every measured step's table, and the steps not measured.
+// The readings a later one replaced at a point, each struck through with when it was taken.
+QString replaced_html(const Session& s, int step, const std::string& point) {
+    QString h;
+    for (const diagnosis::Entry* e : s.replaced(step, point)) {
+        const QDateTime at = QDateTime::fromString(QString::fromStdString(e->time), Qt::ISODate);
+        h += QStringLiteral("<br><s>%1</s> перемерено%2")
+                 .arg(q(diagnosis::value_text(e->value)),
+                      at.isValid() ? at.toString(QStringLiteral(" (HH:mm:ss)")) : QString());
+    }
+    return h;
+}
+
 QString steps_html(const Session& s, const Diagnosis& d) {
     QString h;
     std::vector<int> unmeasured;
@@ -205,7 +217,8 @@ QString steps_html(const Session& s, const Diagnosis& d) {
             h += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td>"
                                 "<td>%5</td></tr>")
                      .arg(q(p.id()), q(p.name), q(diagnosis::expected_text(p, s.supply_volts)),
-                          f ? q(diagnosis::value_text(f->value)) : QStringLiteral("—"),
+                          f ? q(diagnosis::value_text(f->value)) + replaced_html(s, step, p.id())
+                            : QStringLiteral("—"),
                           mark_words(diagnosis::mark_of(v), q(diagnosis::verdict_text(v))));
             if (f && !f->suspects.empty()) {
                 QString list;

@@ -90,6 +90,12 @@ const diagnosis::Diagnosis& BenchSession::diagnosis() const {
 }
 
 BenchSession::Outcome BenchSession::type(int step, std::string_view point, std::string_view text) {
+    const std::pair<int, std::string> at{step, std::string(point)};
+    if (typing_ != at) {
+        typing_ = at;
+        if (session_.set_aside(step, point))
+            changed(Change::Readings);
+    }
     if (trimmed(text).empty()) {
         remove(step, point);
         return {Outcome::Kind::Removed, {}};
@@ -115,7 +121,13 @@ BenchSession::Outcome BenchSession::give(int step, std::string_view point, Value
         follows_context_ = true;
         apply_context();
     }
-    session_.set(std::move(e));
+    if (typing_ && typing_->first == step && typing_->second == point &&
+        source == diagnosis::Source::Hand && value.kind == Value::Kind::Volts)
+        session_.set(std::move(e));
+    else {
+        typing_.reset();
+        session_.retake(std::move(e));
+    }
     changed(Change::Readings);
     return {Outcome::Kind::Taken, {}};
 }
@@ -238,6 +250,7 @@ void BenchSession::on_change(std::function<void(Change)> listener) {
 
 void BenchSession::take(diagnosis::Session session, bool follows_context) {
     session_ = std::move(session);
+    typing_.reset();
     follows_context_ = follows_context;
     if (follows_context_)
         apply_context();

@@ -62,9 +62,14 @@ public:
 
     // A reading typed at a point: taken, refused (nothing that is not a reading is kept, and
     // the point's old reading goes, as the entry no longer shows it), or, for empty text,
-    // the point's reading removed.
+    // the point's reading removed. Each change of the text while typing replaces the last;
+    // typing anew at a point that holds a reading taken before keeps that one, as replaced.
     Outcome type(int step, std::string_view point, std::string_view text);
-    // A reading given as a value: by a yes/no button, or by the bench meter.
+    // The technician left the entry (Enter, another row): what is typed there next is a new
+    // reading.
+    void end_typing() { typing_.reset(); }
+    // A reading given as a value, by a yes/no button or the bench meter: one taken before at
+    // the point stays, as replaced.
     Outcome give(int step, std::string_view point, diagnosis::Value value,
                  diagnosis::Source source = diagnosis::Source::Hand,
                  std::optional<double> ohms = std::nullopt);
@@ -113,6 +118,7 @@ private:
     bool on_disk_ = false; // written once, so every change from now on is written too
     Keeper* keeper_ = nullptr;
     std::vector<std::function<void(Change)>> listeners_;
+    std::optional<std::pair<int, std::string>> typing_; // the point whose text is being typed
 };
 
 // "12 показаний", "1 показание", "3 показания"

@@ -150,12 +150,24 @@ Session parse_session(const QByteArray& json) {
                              .arg(before - s.readings.data() + 1));
         s.readings.push_back(std::move(e));
     }
+    // Readings taken again later: a list of their own, which readers that know nothing of it
+    // pass over, so that the file keeps its format.
+    if (top.contains(QStringLiteral("replaced"))) {
+        const QJsonValue replaced = top.value(QStringLiteral("replaced"));
+        if (!replaced.isArray())
+            fail(QStringLiteral("\"replaced\" must be a list"));
+        const QJsonArray earlier = replaced.toArray();
+        for (qsizetype i = 0; i < earlier.size(); ++i) {
+            const QString where = QStringLiteral("replaced reading %1: ").arg(i + 1);
+            s.earlier.push_back(entry(earlier.at(i), where));
+        }
+    }
     return s;
 }
 
 bool needs_format2(const Session& s) {
     if (!s.started.empty() || !s.board.empty() || s.jog_tick_ms || !s.fault.empty() || s.closed ||
-        s.supply_volts != diagnosis::kDefaultSupply)
+        s.supply_volts != diagnosis::kDefaultSupply || !s.earlier.empty())
         return true;
     return std::any_of(s.readings.begin(), s.readings.end(), [](const Entry& e) {
         return e.source != Source::Hand || e.ohms.has_value();
@@ -205,8 +217,7 @@ QByteArray session_json(const Session& s) {
     for (const auto& [key, value] : head)
         if (!value->empty())
             top.insert(QLatin1String(key), QString::fromStdString(*value));
-    QJsonArray readings;
-    for (const Entry& e : s.readings) {
+    auto entry_json = [](const Entry& e) {
         QJsonObject o;
         o.insert(QStringLiteral("step"), e.step);
         o.insert(QStringLiteral("point"), QString::fromStdString(e.point));
@@ -227,9 +238,18 @@ QByteArray session_json(const Session& s) {
             o.insert(QStringLiteral("source"), QStringLiteral("meter"));
         if (e.ohms)
             o.insert(QStringLiteral("ohms"), *e.ohms);
-        readings.append(o);
-    }
+        return o;
+    };
+    QJsonArray readings;
+    for (const Entry& e : s.readings)
+        readings.append(entry_json(e));
     top.insert(QStringLiteral("readings"), readings);
+    if (!s.earlier.empty()) {
+        QJsonArray earlier;
+        for (const Entry& e : s.earlier)
+            earlier.append(entry_json(e));
+        top.insert(QStringLiteral("replaced"), earlier);
+    }
     return QJsonDocument(top).toJson(QJsonDocument::Indented);
 }
 

@@ -66,6 +66,7 @@ class TestBenchSession : public QObject {
 private slots:
     void typed_data();
     void typed();
+    void taken_again();
     void given_values_data();
     void given_values();
     void random_input_reads_back();
@@ -140,6 +141,30 @@ void TestBenchSession::typed() {
     if (e)
         QCOMPARE(e->value.volts, volts);
     QCOMPARE(b.diagnosis().total(), e ? 1 : 0);
+}
+
+// Keystrokes of one typing replace each other; typing anew at the point after Enter, or a
+// button pressed again, is a reading taken again: the one before stays, as replaced.
+void TestBenchSession::taken_again() {
+    BenchSession b;
+    for (const char* text : {"0", "0,", "0,4", "0,47"})
+        b.type(3, "LPT:4", text);
+    QVERIFY(b.session().replaced(3, "LPT:4").empty());
+    b.end_typing();
+    for (const char* text : {"4", "4,", "4,7"})
+        b.type(3, "LPT:4", text);
+    QCOMPARE(b.session().find(3, "LPT:4")->value.volts, 4.7);
+    const auto before = b.session().replaced(3, "LPT:4");
+    QCOMPARE(before.size(), std::size_t(1));
+    QCOMPARE(before[0]->value.volts, 0.47);
+    // Another row typed in between ends the typing too.
+    b.type(3, "TM5.1:5", "4,8");
+    b.type(3, "LPT:4", "4,75");
+    QCOMPARE(b.session().replaced(3, "LPT:4").size(), std::size_t(2));
+    b.give(15, "M:X+", diagnosis::Value::bad());
+    b.give(15, "M:X+", diagnosis::Value::ok());
+    QCOMPARE(b.session().replaced(15, "M:X+").size(), std::size_t(1));
+    QVERIFY(b.session().find(15, "M:X+")->value == diagnosis::Value::ok());
 }
 
 void TestBenchSession::given_values_data() {

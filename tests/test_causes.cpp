@@ -161,10 +161,18 @@ void TestCauses::findings_data() {
         << "+12V"
         << "+12V — нет питания +12 В у транзисторов (0,0 В): объясняет 20 показаний"
         << "";
-    QTest::newRow("a low 5 V") << "+5V@4.2"
-                               << "+5V"
-                               << "+5V — питание 4,2 В вместо 5 В: объясняет 1 показание"
-                               << "";
+    // The latches work down to 3,5 V: below it the supply is at fault, above it a note.
+    QTest::newRow("a low 5 V the latches fail with")
+        << "+5V@3.2"
+        << "+5V"
+        << "+5V — питание 3,2 В вместо 5 В: объясняет 31 показание"
+        << "";
+    QTest::newRow("a low 5 V the board works with")
+        << "+5V@4.2"
+        << ""
+        << ""
+        << "+5V — 4,20 В: вне 4,75…5,25 В, но плата с этим работает (от "
+           "3,50 В)";
     QTest::newRow("no ground")
         << "GND"
         << "GND"

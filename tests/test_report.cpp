@@ -65,6 +65,7 @@ private slots:
     void labels_never_cover_each_other_data();
     void labels_never_cover_each_other();
     void a_point_read_twice_shows_its_worst();
+    void a_reading_taken_again();
     void drawing_in_vectors_in_the_pdf();
     void lines_for_scripts_in_english();
 };
@@ -148,6 +149,20 @@ void TestReport::findings_first_then_head_then_steps() {
     QVERIFY(
         html.contains(QString::fromUtf8(board::mark_style(board::MarkKind::NotAsExpected).symbol) +
                       QStringLiteral("</span> не так")));
+}
+
+// A reading taken again shows the latest, the earlier one struck through as replaced, with
+// its time; only the latest is judged.
+void TestReport::a_reading_taken_again() {
+    Session s;
+    s.set({3, "LPT:4", Value::of(0.47), "2026-12-15T10:01:05"});
+    s.retake({3, "LPT:4", Value::of(4.7), "2026-12-15T10:02:00"});
+    const diagnosis::Diagnosis d = diagnosis::diagnose(s);
+    QCOMPARE(d.expected, 1);
+    const QString html =
+        report::report_html(s, d, QDateTime(QDate(2026, 12, 15), QTime(10, 0)), "b.png", 680);
+    QVERIFY2(html.contains(QStringLiteral("4,70 В<br><s>0,47 В</s> перемерено (10:01:05)")),
+             qPrintable(html));
 }
 
 void TestReport::labels_never_cover_each_other_data() {

@@ -26,6 +26,7 @@ QString refusal(const QByteArray& json) {
 }
 
 const QByteArray kHead = R"({"format": "test-qor-cnc-session/1", "readings": )";
+const QByteArray kHead2 = R"({"format": "test-qor-cnc-session/2", )";
 
 } // namespace
 
@@ -34,6 +35,7 @@ class TestSession : public QObject {
 private slots:
     void round_trip();
     void round_trip_format2();
+    void readings_taken_again();
     void format_written_data();
     void format_written();
     void plain_file();
@@ -103,6 +105,33 @@ void TestSession::round_trip_format2() {
     QCOMPARE(back.readings[1].ohms, std::optional<double>(1.5e6));
 }
 
+// A point read again: the latest counts, the earlier stay in the file, oldest first, with
+// their times; a file of this program's version 1 (no such list) still opens.
+void TestSession::readings_taken_again() {
+    Session s;
+    s.set({3, "LPT:4", Value::of(0.47), "2026-12-15T10:01:00"});
+    s.retake({3, "LPT:4", Value::of(4.7), "2026-12-15T10:02:00"});
+    s.retake({3, "LPT:4", Value::of(4.71), "2026-12-15T10:03:00"});
+    s.set({15, "M:X+", Value::ok(), {}});
+    const QByteArray json = session_json(s);
+    QVERIFY(json.contains("\"format\": \"test-qor-cnc-session/2\""));
+    const Session back = parse_session(json);
+    QCOMPARE(back.readings.size(), std::size_t(2));
+    QVERIFY(back.find(3, "LPT:4")->value == Value::of(4.71));
+    const std::vector<const Entry*> before = back.replaced(3, "LPT:4");
+    QCOMPARE(before.size(), std::size_t(2));
+    QVERIFY(before[0]->value == Value::of(0.47));
+    QCOMPARE(QString::fromStdString(before[0]->time), QString("2026-12-15T10:01:00"));
+    QVERIFY(before[1]->value == Value::of(4.7));
+    QVERIFY(back.replaced(15, "M:X+").empty());
+    // Each replaced reading meets the readings' own checks.
+    QCOMPARE(refusal(kHead2 + R"("readings": [], "replaced": [{"step": 3, "point": "M:X+",
+                                "value": 1}]})"),
+             QString("replaced reading 1: M:X+ is checked with the jog buttons, at step 15"));
+    QCOMPARE(refusal(kHead2 + R"("readings": [], "replaced": {}})"),
+             QString("\"replaced\" must be a list"));
+}
+
 void TestSession::format_written_data() {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("format");
@@ -124,6 +153,8 @@ void TestSession::format_written_data() {
                                        << "test-qor-cnc-session/2";
     QTest::newRow("ohms") << "ohms"
                           << "test-qor-cnc-session/2";
+    QTest::newRow("a reading taken again") << "again"
+                                           << "test-qor-cnc-session/2";
 }
 
 // A session holding nothing new is written as /1, which older programs read; anything /1
@@ -154,6 +185,8 @@ void TestSession::format_written() {
         s.readings[0].source = Source::Meter;
     if (what == "ohms")
         s.readings[1].ohms = 0.2;
+    if (what == "again")
+        s.retake({3, "LPT:4", Value::of(4.8), "2026-12-15T10:02:00"});
     const QJsonObject top = QJsonDocument::fromJson(session_json(s)).object();
     QCOMPARE(top.value("format").toString(), format);
 }

@@ -492,6 +492,7 @@ void BoardView::build_check_list() {
                 reading_typed(row, text);
         });
         connect(entry, &QLineEdit::returnPressed, this, [this, step, row] {
+            bench_.end_typing(); // what is typed here next is a reading taken again
             // After the entry has said all it says of Enter: the reading first, then the move.
             QMetaObject::invokeMethod(
                 this,
