@@ -333,8 +333,9 @@ void TestBoardKeys::guided_loop_by_keyboard_on_a_small_screen() {
     QVERIFY(by_enter >= 3);
     QVERIFY(w.errors.messages.isEmpty());
 
-    // Motor X turns, motor Y does not: the guide goes to VT5 at step 10; its reading weighed,
-    // Enter takes the next point of the same step, added below, and the selection stays there.
+    // Motor X turns, motor Y does not: the guide goes to Y's latch (its enable at step 6); a
+    // good reading there weighed, Enter takes the next point of the same step, added below, and
+    // the selection stays there.
     w.view.bench().begin_new();
     for (const auto& [key, text] : {std::pair(Qt::Key_Plus, "+"), {Qt::Key_Asterisk, "*"}}) {
         next = answer();
@@ -343,11 +344,13 @@ void TestBoardKeys::guided_loop_by_keyboard_on_a_small_screen() {
         press(w.view, key, QString::fromLatin1(text));
     }
     next = answer();
+    const int jumped_to = next.point->step;
+    QVERIFY(jumped_to != kLastStep);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(w.view.step(), 10);
-    type(w.view, QStringLiteral("0,05"));
+    QCOMPARE(w.view.step(), jumped_to);
+    type(w.view, QStringLiteral("4,9"));
     next = answer();
-    QCOMPARE(next.point->step, 10);
+    QCOMPARE(next.point->step, jumped_to);
     press(w.view, Qt::Key_Return);
     QTRY_COMPARE(w.view.row_point(w.view.selected_row()).id(), next.point->id());
     QTest::qWait(100);

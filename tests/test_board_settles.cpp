@@ -62,7 +62,7 @@ void TestBoardSettles::quiet_after_a_jump_data() {
 
 // Placed for the screen, with the mouse resting on the check list, the window follows the
 // guide by keyboard: a motor as expected, the next not, and Ctrl+N takes the guide's next
-// point at step 10, suspects showing. Then the jump under test, and two quiet seconds.
+// point at another step, suspects showing. Then the jump under test, and two quiet seconds.
 void TestBoardSettles::quiet_after_a_jump() {
     QFETCH(QSize, screen);
     QFETCH(QString, jump);
@@ -91,14 +91,16 @@ void TestBoardSettles::quiet_after_a_jump() {
     press(Qt::Key_Plus);
     press(Qt::Key_N, Qt::ControlModifier);
     press(Qt::Key_Asterisk);
+    const int target = diagnosis::propose(w.view.session(), w.view.step()).point->step;
+    QVERIFY(target != kJogStep);
     press(Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(w.view.step(), 10);
-    QVERIFY(w.view.suspects()->toPlainText().contains(QStringLiteral("Неисправность")));
+    QCOMPARE(w.view.step(), target);
+    QVERIFY(w.view.suspects()->toPlainText().contains(QStringLiteral("Подозрения")));
 
     if (jump == QLatin1String("Page Up, Page Down")) {
         press(Qt::Key_PageUp);
         press(Qt::Key_PageDown);
-        QCOMPARE(w.view.step(), 10);
+        QCOMPARE(w.view.step(), target);
     } else if (jump == QLatin1String("Ctrl+T")) {
         // Each point the step decides but does not name given a row, the list grown long.
         const int before = w.view.check_list()->rowCount();
@@ -110,7 +112,7 @@ void TestBoardSettles::quiet_after_a_jump() {
         const QString path = dir.filePath(QStringLiteral("bench.json"));
         session::save_session(path, w.view.session());
         w.view.bench().open(path.toStdString());
-        QCOMPARE(w.view.step(), 10);
+        QCOMPARE(w.view.step(), target);
     }
     const double busy = busy_over_two_seconds();
     QVERIFY2(busy < 0.10, qPrintable(QStringLiteral("%1 % of a core").arg(busy * 100, 0, 'f', 1)));

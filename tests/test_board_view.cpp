@@ -1,5 +1,6 @@
 #include "board/board_model.h"
 #include "board/live_view.h"
+#include "board/simulator.h"
 #include "board_pair.h"
 #include "fake_system.h"
 #include "fixtures.h"
@@ -691,7 +692,8 @@ void TestBoardView::findings_and_what_to_measure_next() {
                 ->toolTip()
                 .startsWith(QString::fromStdString(first.point->id()) + " —"));
 
-    // Back at step 0, a 9 V supply typed in: the guide finds it, and the box says so first.
+    // Back at step 0, a 9 V supply typed in: one reading alone accuses nothing, the guide asks
+    // for it again; read again, the guide finds it, and the box says so first.
     while (w.form.procedure().step_no() > 0)
         w.form.Button1Click();
     int row = -1;
@@ -701,6 +703,30 @@ void TestBoardView::findings_and_what_to_measure_next() {
     QVERIFY(row >= 0);
     QTest::keyClicks(w.view.entry(row), QStringLiteral("9"));
     QTest::keyClick(w.view.entry(row), Qt::Key_Return);
+    // The guide's points taken with Ctrl+N and read as a board on a 9 V supply reads them; no
+    // "Найдено" before the guide says it has found the fault.
+    const board::Simulator nine({board::parse_fault("+12V@9")});
+    for (int i = 0; i < 8; ++i) {
+        QTRY_VERIFY(!w.view.proposing());
+        const diagnosis::Proposal next = diagnosis::propose(w.view.session(), w.view.step());
+        if (next.kind != diagnosis::Proposal::Kind::Next)
+            break;
+        QVERIFY2(!w.view.suspects()->toPlainText().startsWith(QStringLiteral("Найдено")),
+                 qPrintable(w.view.suspects()->toPlainText()));
+        w.view.take_proposal_action()->trigger();
+        board::Simulator sim = nine;
+        for (int s = 0; s <= next.point->step; ++s)
+            sim.enter(s);
+        const board::Meter m = sim.read(next.point->id());
+        QLineEdit* entry = w.view.entry(w.view.selected_row());
+        entry->setFocus();
+        entry->clear();
+        QTest::keyClicks(entry, m.kind == board::Meter::Kind::Volts
+                                    ? QString::number(m.volts, 'f', 2).replace('.', ',')
+                                : m.kind == board::Meter::Kind::Ok ? QStringLiteral("+")
+                                                                   : QStringLiteral("*"));
+        QTest::keyClick(entry, Qt::Key_Return);
+    }
     QTRY_VERIFY2(w.view.suspects()->toPlainText().startsWith(
                      QStringLiteral("Найдено: питание +12 В (+12V) — питание 9,0 В вместо 12 В")),
                  qPrintable(w.view.suspects()->toPlainText()));

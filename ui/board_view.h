@@ -99,6 +99,8 @@ public:
     // Proposals shown so far: what the readings say is wrong, and "Измерьте дальше: …", at the
     // top of the suspects' box, worked out on a thread of its own after each reading.
     long proposals() const { return proposals_; }
+    // The guide is still weighing the readings given so far.
+    bool proposing() const { return proposing_ || proposal_due_; }
 
     // While the motors turn, readings are taken and kept at once, but the list, the suspects
     // and the drawing's rings wait for the jog's end: the ticks keep their time.
