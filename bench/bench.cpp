@@ -453,7 +453,7 @@ void board_view_rows(TForm1& form) {
 
 // The GUI thread's CPU over the two seconds after the board window jumps to another step, in %
 // of a core: as on a 1024 x 768 screen, the mouse resting on the check list, the guide followed
-// by keyboard (motor X as expected, motor Y not), Ctrl+N taking its point at step 10 with the
+// by keyboard (motor X as expected, motor Y not), Ctrl+N taking its point at another step with the
 // suspects showing.
 void jump_rows(TForm1& form) {
     form.Timer2->stop();
