@@ -1112,7 +1112,7 @@ void BoardView::advance_from(int row) {
     // In the row the guide proposed, once it holds a reading, the guide leads on: its next
     // point, as Ctrl+N, once it has weighed the reading.
     if (guided_row(row) && session().find(step_, row_point(row).id())) {
-        if (proposing_ || proposal_due_)
+        if (proposing())
             take_when_proposed_ = true;
         else
             take_proposal();
