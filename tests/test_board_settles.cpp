@@ -33,6 +33,14 @@ double thread_cpu_ms() {
 }
 
 // The share of a core the GUI thread takes over the next two seconds of its event loop.
+// A settled window still answers the 10 ms poll; under the sanitizers each tick costs several
+// times more, while a layout that re-lays itself still takes most of a core.
+#ifdef QOR_SANITIZED
+constexpr double kQuiet = 0.30;
+#else
+constexpr double kQuiet = 0.10;
+#endif
+
 double busy_over_two_seconds() {
     QElapsedTimer wall;
     wall.start();
@@ -115,7 +123,7 @@ void TestBoardSettles::quiet_after_a_jump() {
         QCOMPARE(w.view.step(), target);
     }
     const double busy = busy_over_two_seconds();
-    QVERIFY2(busy < 0.10, qPrintable(QStringLiteral("%1 % of a core").arg(busy * 100, 0, 'f', 1)));
+    QVERIFY2(busy < kQuiet, qPrintable(QStringLiteral("%1 % of a core").arg(busy * 100, 0, 'f', 1)));
 }
 
 QTEST_MAIN(TestBoardSettles)
