@@ -17,6 +17,10 @@
 
 namespace fixtures {
 
+// The fault finder answers on a thread of its own; under the sanitizers and a loaded machine
+// one answer can take seconds, longer than QTRY's default five.
+constexpr int kGuideWaitMs = 30000;
+
 // Keeps the error boxes' texts instead of showing them.
 class SilentSink : public qor::ErrorSink {
 public:

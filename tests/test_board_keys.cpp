@@ -291,8 +291,10 @@ void TestBoardKeys::guided_loop_by_keyboard_on_a_small_screen() {
         const diagnosis::Proposal next = diagnosis::propose(w.view.session(), w.view.step());
         if (next.kind == diagnosis::Proposal::Kind::Next)
             [&] {
-                QTRY_VERIFY(w.view.suspects()->toPlainText().contains(
-                    QStringLiteral("(%1)").arg(QString::fromStdString(next.point->id()))));
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    w.view.suspects()->toPlainText().contains(
+                        QStringLiteral("(%1)").arg(QString::fromStdString(next.point->id()))),
+                    fixtures::kGuideWaitMs);
             }();
         return next;
     };

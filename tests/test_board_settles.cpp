@@ -82,7 +82,7 @@ void TestBoardSettles::quiet_after_a_jump() {
     QWidget* rows = w.view.check_list()->viewport();
     QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(60, 16));
     QTest::mouseMove(rows, QPoint(60, 16));
-    QTRY_VERIFY(w.view.proposals() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(w.view.proposals() > 0, fixtures::kGuideWaitMs);
 
     // A key where the focus is; after a reading, the guide's answer to it.
     const auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -91,8 +91,10 @@ void TestBoardSettles::quiet_after_a_jump() {
             return;
         const diagnosis::Proposal next = diagnosis::propose(w.view.session(), w.view.step());
         QCOMPARE(next.kind, diagnosis::Proposal::Kind::Next);
-        QTRY_VERIFY(w.view.suspects()->toPlainText().contains(
-            QStringLiteral("(%1)").arg(QString::fromStdString(next.point->id()))));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            w.view.suspects()->toPlainText().contains(
+                QStringLiteral("(%1)").arg(QString::fromStdString(next.point->id()))),
+            fixtures::kGuideWaitMs);
     };
     press(Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(w.view.step(), kJogStep);
@@ -123,7 +125,8 @@ void TestBoardSettles::quiet_after_a_jump() {
         QCOMPARE(w.view.step(), target);
     }
     const double busy = busy_over_two_seconds();
-    QVERIFY2(busy < kQuiet, qPrintable(QStringLiteral("%1 % of a core").arg(busy * 100, 0, 'f', 1)));
+    QVERIFY2(busy < kQuiet,
+             qPrintable(QStringLiteral("%1 % of a core").arg(busy * 100, 0, 'f', 1)));
 }
 
 QTEST_MAIN(TestBoardSettles)

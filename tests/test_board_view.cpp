@@ -676,7 +676,7 @@ void TestBoardView::findings_and_what_to_measure_next() {
     w.form.BoardAction->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&w.view));
     QCOMPARE(w.view.step(), 0);
-    QTRY_VERIFY(w.view.proposals() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(w.view.proposals() > 0, fixtures::kGuideWaitMs);
     const diagnosis::Proposal first = diagnosis::propose(w.view.session(), 0);
     QCOMPARE(first.kind, diagnosis::Proposal::Kind::Next);
     QVERIFY2(w.view.suspects()->toPlainText().startsWith(
@@ -707,7 +707,7 @@ void TestBoardView::findings_and_what_to_measure_next() {
     // "Найдено" before the guide says it has found the fault.
     const board::Simulator nine({board::parse_fault("+12V@9")});
     for (int i = 0; i < 8; ++i) {
-        QTRY_VERIFY(!w.view.proposing());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.view.proposing(), fixtures::kGuideWaitMs);
         const diagnosis::Proposal next = diagnosis::propose(w.view.session(), w.view.step());
         if (next.kind != diagnosis::Proposal::Kind::Next)
             break;
@@ -727,9 +727,9 @@ void TestBoardView::findings_and_what_to_measure_next() {
                                                                    : QStringLiteral("*"));
         QTest::keyClick(entry, Qt::Key_Return);
     }
-    QTRY_VERIFY2(w.view.suspects()->toPlainText().startsWith(
-                     QStringLiteral("Найдено: питание +12 В (+12V) — питание 9,0 В вместо 12 В")),
-                 qPrintable(w.view.suspects()->toPlainText()));
+    QTRY_VERIFY2_WITH_TIMEOUT(w.view.suspects()->toPlainText().startsWith(QStringLiteral(
+                                  "Найдено: питание +12 В (+12V) — питание 9,0 В вместо 12 В")),
+                              qPrintable(w.view.suspects()->toPlainText()), fixtures::kGuideWaitMs);
 }
 
 // Step 2 drives data line 1 only: pin 4 beside it is a point the step decides without naming
@@ -767,7 +767,9 @@ void TestBoardView::other_points_get_rows() {
     QVERIFY(e);
     QCOMPARE(e->value.volts, 1.6);
     QCOMPARE(w.view.check_list()->item(own, 4)->text(), QStringLiteral("не определено"));
-    QTRY_VERIFY(w.view.suspects()->toPlainText().contains(QStringLiteral("bridge:D1-D2")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w.view.suspects()->toPlainText().contains(QStringLiteral("bridge:D1-D2")),
+        fixtures::kGuideWaitMs);
 
     // Another step and back: the reading brings its row back.
     w.form.Button2Click();
@@ -819,7 +821,7 @@ void TestBoardView::readings_during_a_jog_shown_when_it_ends() {
     QTRY_VERIFY_WITH_TIMEOUT(!w.form.Timer1->isActive(), 5000);
     QTRY_COMPARE(w.view.check_list()->item(0, 4)->text(), QStringLiteral("как ожидалось"));
     QCOMPARE(w.view.check_list()->currentRow(), 0); // the row the reading was given in
-    QTRY_VERIFY(w.view.proposals() > proposals);
+    QTRY_VERIFY_WITH_TIMEOUT(w.view.proposals() > proposals, fixtures::kGuideWaitMs);
 
     // A jog that begins before the last one's end was shown keeps it waiting for its own end.
     w.view.set_jogging(true);
