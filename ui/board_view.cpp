@@ -1087,7 +1087,7 @@ bool BoardView::key_action(BoardKeys::Action action) {
             break;
         const board::Node& node = *row_point(row).node;
         if (node.stage == board::Stage::Motor)
-            emit jog_requested(StepPanel::jog_index(node.axis, node.turn));
+            emit jog_requested(node.axis, node.turn);
         break;
     }
     }
@@ -1402,30 +1402,8 @@ void link_board_view(TForm1& form, BoardView& view) {
     QObject::connect(&view, &BoardView::back_requested, &form, &TForm1::Button1Click);
     QObject::connect(&view, &BoardView::next_requested, &form, &TForm1::Button2Click);
     QObject::connect(&view, &BoardView::stop_requested, &form, &TForm1::EscapeKey);
-    QObject::connect(&view, &BoardView::jog_requested, &form, [&form](int index) {
-        switch (index) {
-        case 0:
-            form.Button3Click();
-            break;
-        case 1:
-            form.Button4Click();
-            break;
-        case 2:
-            form.Button5Click();
-            break;
-        case 3:
-            form.Button6Click();
-            break;
-        case 4:
-            form.Button7Click();
-            break;
-        case 5:
-            form.Button8Click();
-            break;
-        default:
-            break;
-        }
-    });
+    QObject::connect(&view, &BoardView::jog_requested, &form,
+                     [&form](Axis axis, Direction direction) { form.jog(axis, direction); });
     QObject::connect(&view, &BoardView::spindle_requested, &form, [&form](bool on) {
         // The main window's switch and its handler: ticking it writes, as a click there does.
         if (form.CheckBox1->isChecked() != on)

@@ -5,6 +5,7 @@
 #include "diagnosis/diagnosis.h"
 #include "diagnosis/guide.h"
 #include "diagnosis/session.h"
+#include "jog/jog_ticks.h"
 #include "session/bench_session.h"
 #include "session/keeper.h"
 #include "ui/board_canvas.h"
@@ -172,15 +173,13 @@ public:
     static QString title() { return QStringLiteral("test-qor-cnc: плата"); }
     // Every key of the window and what it does, as F1 shows it.
     static QString keys_help();
-    // The jog ticks offered here and in the main window's menu, in ms.
-    static constexpr int kJogTicks[3] = {1, 5, 20};
 
 signals:
     void jog_tick_chosen(int ms);
     // Asked of the main window, whose own handlers act: the same bytes as its buttons write.
     void back_requested();
     void next_requested();
-    void jog_requested(int index); // StepPanel::jog_index
+    void jog_requested(Axis axis, Direction direction);
     void spindle_requested(bool on);
     void stop_requested();
     void main_window_requested();
