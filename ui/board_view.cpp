@@ -217,31 +217,6 @@ void BoardView::resizeEvent(QResizeEvent* event) {
     }
 }
 
-void BoardView::order_tabs() {
-    if (!head_ || !meter_)
-        return;
-    // The step, what to measure and the readings, the meter, what they say, the session's
-    // files, then the report's head.
-    QList<QWidget*> order{step_panel_->back_button(), step_panel_->next_button()};
-    for (int i = 0; i < 6; ++i)
-        order << step_panel_->jog_button(i);
-    order << step_panel_->spindle() << jog_tick_ << other_ << list_;
-    for (int row = 0; row < list_->rowCount(); ++row)
-        if (QLineEdit* e = entry(row))
-            order << e;
-    order << meter_->take_button() << meter_->mute_box() << meter_->chooser_button() << suspects_
-          << save_button() << open_button() << report_button() << head_->customer() << board_name()
-          << head_->technician() << supply_box() << new_session_button() << head_->notes();
-    for (int i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
-}
-
-void BoardView::show_keys_help() {
-    QMessageBox box(QMessageBox::NoIcon, title(), keys_help(), QMessageBox::Close, this);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
-}
-
 void BoardView::build_layout() {
     // The drawing and the check list share the room below the step bar, side by side in a wide
     // window and one under the other in a tall one; the divider between them can be dragged.
@@ -335,13 +310,6 @@ fit::Placement BoardView::fit_to_screen(QRect available, QRect main_frame, QMarg
     const fit::Placement placed = fit::place(available, main_frame, frame);
     setGeometry(placed.client);
     return placed;
-}
-
-void BoardView::choose_other_point() {
-    if (!other_->isEnabled())
-        return;
-    other_->setFocus(Qt::ShortcutFocusReason);
-    other_->showPopup();
 }
 
 void BoardView::show_live(const QString& text) {
@@ -518,31 +486,6 @@ void BoardView::canvas_clicked(QPoint at) {
     }
 }
 
-void BoardView::build_actions() {
-    const auto add = [this](BoardKeys::Action action, auto slot) {
-        auto* a = new QAction(this);
-        a->setShortcut(BoardKeys::shortcut(action));
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    using A = BoardKeys::Action;
-    add(A::Save, [this] { files_->file_clicked(FileAsk::Save); });
-    add(A::Open, [this] { files_->file_clicked(FileAsk::Open); });
-    add(A::Report, [this] { files_->file_clicked(FileAsk::Report); });
-    add(A::MainWindow, [this] { emit main_window_requested(); });
-    take_proposal_ = add(A::TakeProposal, [this] { core_.take_proposal(); });
-    add(A::OtherPoint, [this] { choose_other_point(); });
-    add(A::Head, [this] { head_->customer()->setFocus(Qt::ShortcutFocusReason); });
-    add(A::Help, [this] { show_keys_help(); });
-    save_button()->setToolTip(BoardKeys::tooltip(A::Save));
-    open_button()->setToolTip(BoardKeys::tooltip(A::Open));
-    report_button()->setToolTip(BoardKeys::tooltip(A::Report));
-    keys_ = new BoardKeys(*this, {[this](QObject* o) { return where(o); },
-                                  [this](BoardKeys::Action a) { return key_action(a); }});
-}
-
 void BoardView::fit_drawing() {
     if (!canvas_area_)
         return;
@@ -551,44 +494,6 @@ void BoardView::fit_drawing() {
         return;
     canvas_->set_scale(scale);
     redraw();
-}
-
-BoardKeys::Where BoardView::where(QObject* receiver) const {
-    if (receiver == list_ || receiver == list_->viewport())
-        return BoardKeys::Where::CheckList;
-    for (int row = 0; row < list_->rowCount(); ++row)
-        if (receiver == entry(row))
-            return BoardKeys::Where::Entry;
-    if (text_fields_.contains(receiver))
-        return BoardKeys::Where::Text;
-    return BoardKeys::Where::Other;
-}
-
-bool BoardView::key_action(BoardKeys::Action action) {
-    using A = BoardKeys::Action;
-    switch (action) {
-    case A::Space: {
-        // In a reading's entry, typed text is the entry's own, blanks included.
-        QWidget* focus = QApplication::focusWidget();
-        const auto* typing =
-            where(focus) == BoardKeys::Where::Entry ? qobject_cast<QLineEdit*>(focus) : nullptr;
-        if (typing && !typing->text().isEmpty())
-            return false;
-        // A row that takes the meter's value, with a meter there to give it: the steady value,
-        // or nothing while none is steady.
-        if (meter_->wanted() != MeterPanel::Want::Nothing && meter_->meter().is_open()) {
-            meter_->take_steady();
-            return true;
-        }
-        if (typing)
-            return false;
-        return core_.act(BenchAction::Jog);
-    }
-    default:
-        if (const std::optional<BenchAction> bench_action = BoardKeys::bench_action(action))
-            return core_.act(*bench_action);
-        return true;
-    }
 }
 
 void BoardView::meter_follows_row() {
