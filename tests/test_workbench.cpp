@@ -152,9 +152,14 @@ void TestWorkbench::readings_in() {
     QCOMPARE(rig.bench.row_verdict(0),
              diagnosis::verdict_text(
                  rig.bench.diagnosis().find(step, rig.bench.row_point(0).id())->verdict));
-    // The meter's value goes to the selected row unless text is typed there; then next row.
-    rig.bench.act(BenchAction::RowDown);
+    // Enter in the entry moves on once the entry is done with the key; an entry of a list
+    // that has gone (another step's) moves nothing.
+    rig.bench.entered(step, 0);
+    rig.bench.entered(step + 1, 1);
+    QCOMPARE(rig.bench.selected(), 0);
+    rig.run_later();
     QCOMPARE(rig.bench.selected(), 1);
+    // The meter's value goes to the selected row unless text is typed there; then next row.
     QCOMPARE(rig.bench.meter_wants(), Workbench::Wants::Volts);
     rig.bench.meter_taken(1.5, false);
     QCOMPARE(rig.heard_.size(), std::size_t(1));

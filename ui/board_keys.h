@@ -19,7 +19,8 @@ namespace qor {
 // the dispatch of the keys that act wherever the focus is, the buttons' tooltips, the hint
 // under the list, F1's help and the README's table of keys. None of the keys that act while a
 // reading is typed is a character a reading needs (digits, comma, dot, minus); the text fields
-// of the report's head take + and * as text.
+// of the report's head take + and * as text. A new key is its Action, its row in the table and
+// what it does in BoardView::key_action (a bench rule: its BenchAction, in Workbench::act).
 class BoardKeys : public QObject {
     Q_OBJECT
 public:

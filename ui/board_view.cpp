@@ -93,17 +93,8 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
         if (step == core_.step())
             core_.typed(row, text.toStdString());
     });
-    connect(list_, &CheckList::entered, this, [this](int step, int row) {
-        bench().end_typing(); // what is typed here next is a reading taken again
-        // After the entry has said all it says of Enter: the reading first, then the move.
-        QMetaObject::invokeMethod(
-            this,
-            [this, step, row] {
-                if (step == core_.step())
-                    core_.advance_from(row);
-            },
-            Qt::QueuedConnection);
-    });
+    connect(list_, &CheckList::entered, this,
+            [this](int step, int row) { core_.entered(step, row); });
     connect(list_, &CheckList::given, this, [this](int step, int row, bool as_expected) {
         if (step == core_.step())
             core_.given(row, as_expected ? diagnosis::Value::ok() : diagnosis::Value::bad());

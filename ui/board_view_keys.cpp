@@ -51,23 +51,21 @@ void BoardView::choose_other_point() {
 }
 
 void BoardView::build_actions() {
-    const auto add = [this](BoardKeys::Action action, auto slot) {
-        auto* a = new QAction(this);
-        a->setShortcut(BoardKeys::shortcut(action));
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
+    // Every window shortcut of the key table, acting through key_action as the other keys do.
+    for (const BoardKeys::Row& row : BoardKeys::table())
+        for (const BoardKeys::Binding& b : row.keys) {
+            if (b.places != 0)
+                continue;
+            auto* a = new QAction(this);
+            a->setShortcut(QKeySequence(b.key));
+            a->setShortcutContext(Qt::WindowShortcut);
+            addAction(a);
+            connect(a, &QAction::triggered, this,
+                    [this, action = b.action] { key_action(action); });
+            if (b.action == BoardKeys::Action::TakeProposal)
+                take_proposal_ = a;
+        }
     using A = BoardKeys::Action;
-    add(A::Save, [this] { files_->file_clicked(FileAsk::Save); });
-    add(A::Open, [this] { files_->file_clicked(FileAsk::Open); });
-    add(A::Report, [this] { files_->file_clicked(FileAsk::Report); });
-    add(A::MainWindow, [this] { emit main_window_requested(); });
-    take_proposal_ = add(A::TakeProposal, [this] { core_.take_proposal(); });
-    add(A::OtherPoint, [this] { choose_other_point(); });
-    add(A::Head, [this] { head_->customer()->setFocus(Qt::ShortcutFocusReason); });
-    add(A::Help, [this] { show_keys_help(); });
     save_button()->setToolTip(BoardKeys::tooltip(A::Save));
     open_button()->setToolTip(BoardKeys::tooltip(A::Open));
     report_button()->setToolTip(BoardKeys::tooltip(A::Report));
@@ -106,6 +104,30 @@ bool BoardView::key_action(BoardKeys::Action action) {
             return false;
         return core_.act(BenchAction::Jog);
     }
+    case A::Save:
+        files_->file_clicked(FileAsk::Save);
+        return true;
+    case A::Open:
+        files_->file_clicked(FileAsk::Open);
+        return true;
+    case A::Report:
+        files_->file_clicked(FileAsk::Report);
+        return true;
+    case A::MainWindow:
+        emit main_window_requested();
+        return true;
+    case A::TakeProposal:
+        core_.take_proposal();
+        return true;
+    case A::OtherPoint:
+        choose_other_point();
+        return true;
+    case A::Head:
+        head_->customer()->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    case A::Help:
+        show_keys_help();
+        return true;
     default:
         if (const std::optional<BenchAction> bench_action = BoardKeys::bench_action(action))
             return core_.act(*bench_action);

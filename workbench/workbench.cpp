@@ -376,6 +376,19 @@ void Workbench::check_row(bool as_expected) {
         focus_row(row + 1);
 }
 
+void Workbench::entered(int step, int row) {
+    bench_.end_typing();
+    // After the entry has said all it says of Enter: the reading first, then the move.
+    const auto move = [this, step, row] {
+        if (step == step_)
+            advance_from(row);
+    };
+    if (later_)
+        later_(move);
+    else
+        move();
+}
+
 void Workbench::advance_from(int row) {
     // An entry's Enter comes twice, from the entry and, ignored by it, from the list: the
     // second finds the selection moved on already.

@@ -126,6 +126,9 @@ public:
 
     // What a key does; false where it does nothing here (left to the widget).
     bool act(BenchAction action);
+    // Enter in a row's entry of the step given: what is typed there next is a reading taken
+    // again, and the selection moves on after the entry is done with the key.
+    void entered(int step, int row);
     // Enter in the row (the entry's, once it has taken the reading).
     void advance_from(int row);
     // Ctrl+N: the guide's point, at its step.
