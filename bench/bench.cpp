@@ -18,6 +18,7 @@
 #include "session/keeper.h"
 #include "tests/mark_seen.h"
 #include "tests/rss.h"
+#include "ui/board_link.h"
 #include "ui/board_view.h"
 #include "ui/meter_panel.h"
 #include "ui/tform1.h"

@@ -7,6 +7,7 @@
 #include "port/tap_port.h"
 #include "session/keeper.h"
 #include "session/session_file.h"
+#include "ui/board_link.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
 #include "ui/session_list.h"

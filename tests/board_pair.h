@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include "port/simulated_board.h"
 #include "port/tap_port.h"
+#include "ui/board_link.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
 #include "ui/tform1.h"

@@ -17,6 +17,7 @@
 #include "port/tap_port.h"
 #include "rss.h"
 #include "session/session_file.h"
+#include "ui/board_link.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
 #include "ui/tform1.h"

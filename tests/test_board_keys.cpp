@@ -80,6 +80,7 @@ private slots:
     void guided_loop_by_keyboard_on_a_small_screen();
     void tab_reaches_every_field();
     void keys_help_whole_on_a_small_screen();
+    void key_table_makes_every_key();
 };
 
 void TestBoardKeys::keys_never_take_a_reading_character_data() {
@@ -442,6 +443,46 @@ void TestBoardKeys::keys_help_whole_on_a_small_screen() {
         QVERIFY2(shown.contains(QString::fromUtf8(key)), key);
     QVERIFY2(size.width() <= 1024 && size.height() <= 768,
              qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+}
+
+// Every key of the one table acts in the window, where the table says, and the README's table
+// of keys is the one the table writes.
+void TestBoardKeys::key_table_makes_every_key() {
+    Pair w(false);
+    QList<QKeySequence> shortcuts;
+    for (const QAction* a : w.view.actions())
+        shortcuts << a->shortcut();
+    using Where = BoardKeys::Where;
+    for (const BoardKeys::Row& row : BoardKeys::table()) {
+        QVERIFY2(BoardView::keys_help().contains(QString::fromUtf8(row.name).toHtmlEscaped()),
+                 row.name);
+        for (const BoardKeys::Binding& b : row.keys) {
+            if (b.places == 0) {
+                QVERIFY2(shortcuts.contains(QKeySequence(b.key)), row.name);
+                continue;
+            }
+            for (Where where : {Where::Entry, Where::CheckList, Where::Text, Where::Other}) {
+                const QKeyEvent press(QEvent::KeyPress, b.key.key(), b.key.keyboardModifiers(),
+                                      QString::fromLatin1(b.text));
+                const bool acts = b.places & (1u << unsigned(where));
+                QCOMPARE(BoardKeys::action(press, where) == b.action, acts);
+            }
+        }
+    }
+    QVERIFY(w.view.save_button()->toolTip().contains(QStringLiteral("Ctrl+S")));
+    QVERIFY(w.view.other_points_box()->toolTip().startsWith(QStringLiteral("Ctrl+T")));
+    bool hint_shown = false;
+    for (const QLabel* label : w.view.findChildren<QLabel*>())
+        hint_shown = hint_shown || label->text() == BoardKeys::hint();
+    QVERIFY(hint_shown);
+    QVERIFY(BoardKeys::hint().contains(QStringLiteral("F1 — все клавиши")));
+
+    QFile readme(QStringLiteral(QOR_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const QString table = BoardKeys::readme_table();
+    QVERIFY2(text.contains(table),
+             qPrintable(QStringLiteral("README.md lacks the table of keys:\n") + table));
 }
 
 QTEST_MAIN(TestBoardKeys)

@@ -10,6 +10,7 @@
 #include "meter/settings.h"
 #include "port/simulated_board.h"
 #include "port/tap_port.h"
+#include "ui/board_link.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
 #include "ui/meter_panel.h"

@@ -4,6 +4,7 @@
 #include "port/tap_port.h"
 #include "procedure/picture_folder.h"
 #include "report/command.h"
+#include "ui/board_link.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
 #include "ui/icon.h"

@@ -42,7 +42,10 @@ StepPanel::StepPanel(QWidget* parent) : QWidget(parent) {
         auto* b = new PushButton(captions[i], jog_row_);
         jog_[std::size_t(i)] = b;
         jogs->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, i] { emit jog(i); });
+        const Axis axis = kAllAxes[std::size_t(i / 2)];
+        const Direction direction = i % 2 ? Direction::Forward : Direction::Back;
+        connect(b, &QPushButton::clicked, this,
+                [this, axis, direction] { emit jog(axis, direction); });
     }
     spindle_ = new QCheckBox(QStringLiteral("включить шпиндель"), jog_row_);
     jogs->addWidget(spindle_);
@@ -69,10 +72,6 @@ StepPanel::StepPanel(QWidget* parent) : QWidget(parent) {
 
 void StepPanel::add_to_bar(QWidget* widget) {
     bar_->addWidget(widget);
-}
-
-int StepPanel::jog_index(Axis axis, Direction direction) {
-    return axis_index(axis) * 2 + (direction == Direction::Forward ? 1 : 0);
 }
 
 void StepPanel::show_step(int step) {

@@ -39,13 +39,10 @@ public:
     // A control of the window's own put at the right end of the step's bar.
     void add_to_bar(QWidget* widget);
 
-    // The jog button that turns an axis one way, 0..5.
-    static int jog_index(Axis axis, Direction direction);
-
 signals:
     void back();
     void next();
-    void jog(int index);
+    void jog(Axis axis, Direction direction);
     void spindle_switched(bool on);
 
 private:

@@ -1,6 +1,6 @@
 #include "ui/tform1.h"
 
-#include "ui/board_view.h"
+#include "jog/jog_ticks.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -254,7 +254,7 @@ void TForm1::build_menu() {
     connect(BoardAction, &QAction::triggered, this, &TForm1::board_view_requested);
     QMenu* ticks = ContextMenu->addMenu(QStringLiteral("Такт шага мотора"));
     JogTickActions = new QActionGroup(this);
-    for (int ms : BoardView::kJogTicks) {
+    for (int ms : kJogTicks) {
         QAction* action = ticks->addAction(QStringLiteral("%1 мс").arg(ms));
         action->setCheckable(true);
         action->setData(ms);
@@ -386,22 +386,25 @@ void TForm1::Button2Click() {
     handle([this] { navigator_.next(); });
 }
 void TForm1::Button3Click() {
-    handle([this] { jog_.jog(Axis::X, Direction::Back); });
+    jog(Axis::X, Direction::Back);
 }
 void TForm1::Button4Click() {
-    handle([this] { jog_.jog(Axis::X, Direction::Forward); });
+    jog(Axis::X, Direction::Forward);
 }
 void TForm1::Button5Click() {
-    handle([this] { jog_.jog(Axis::Y, Direction::Back); });
+    jog(Axis::Y, Direction::Back);
 }
 void TForm1::Button6Click() {
-    handle([this] { jog_.jog(Axis::Y, Direction::Forward); });
+    jog(Axis::Y, Direction::Forward);
 }
 void TForm1::Button7Click() {
-    handle([this] { jog_.jog(Axis::Z, Direction::Back); });
+    jog(Axis::Z, Direction::Back);
 }
 void TForm1::Button8Click() {
-    handle([this] { jog_.jog(Axis::Z, Direction::Forward); });
+    jog(Axis::Z, Direction::Forward);
+}
+void TForm1::jog(Axis axis, Direction direction) {
+    handle([this, axis, direction] { jog_.jog(axis, direction); });
 }
 void TForm1::CheckBox1Click() {
     handle([this] { jog_.set_spindle(CheckBox1->isChecked()); });

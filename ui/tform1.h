@@ -90,6 +90,8 @@ public:
     void Button6Click();
     void Button7Click();
     void Button8Click();
+    // One motor's run, as its button starts it.
+    void jog(Axis axis, Direction direction);
     void CheckBox1Click();
     void PanelClick(int pin);
     // Escape: a running jog stops at once, as its last tick would stop it.
