@@ -12,6 +12,7 @@
 namespace qor::diagnosis {
 namespace {
 
+using board::bands_of;
 using board::Fault;
 using board::FaultKind;
 using board::Node;
@@ -85,40 +86,22 @@ std::vector<double> grid(FaultKind kind, double supply) {
             out.push_back(i / 10.0);
         break;
     }
-    case FaultKind::Bridge:
-        for (int i = 5; i <= 25; ++i) // where two outputs driven apart may settle
-            out.push_back(i / 10.0);
+    case FaultKind::Bridge: {
+        // Where two outputs driven apart may settle, both ends tried.
+        const board::ValueRange r = board::value_range(kind);
+        for (long i = std::lround(r.low * 10); i <= std::lround(r.high * 10); ++i)
+            out.push_back(static_cast<double>(i) / 10.0);
         break;
-    default:
-        for (int i = 9; i <= 23; ++i) // between the bands of a logic line
-            out.push_back(i / 10.0);
+    }
+    default: {
+        // Between the bands of a logic line, its edges left to the bands.
+        const board::ValueRange r = board::value_range(kind);
+        for (long i = std::lround(r.low * 10) + 1; i < std::lround(r.high * 10); ++i)
+            out.push_back(static_cast<double>(i) / 10.0);
         break;
+    }
     }
     return out;
-}
-
-// The two bands a point's reading falls in on a good board, as a pair: its low and high state.
-// A supply has one.
-std::pair<std::optional<Band>, Band> bands_of(const Node& n) {
-    switch (n.stage) {
-    case Stage::Connector:
-    case Stage::LatchInput:
-    case Stage::LatchEnable:
-    case Stage::SpindleBase:
-        return {Band::Low, Band::High};
-    case Stage::LatchOutput:
-        return {Band::OutputLow, Band::OutputHigh};
-    case Stage::Driver:
-    case Stage::SpindleSwitch:
-        return {Band::Open, Band::Closed};
-    case Stage::Supply:
-        return {std::nullopt, n.id == "+5V" ? Band::Logic5V : Band::Supply};
-    case Stage::Ground:
-        return {std::nullopt, Band::Continuity};
-    case Stage::Motor:
-        break;
-    }
-    return {std::nullopt, Band::Turns};
 }
 
 // 0: the low band, 1: the high one, 2: neither (between them or beyond). A supply's one

@@ -216,7 +216,7 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     auto* board_label = new QLabel(QStringLiteral("плата"), this);
     board_label->setBuddy(board_name_);
     supply_ = new QDoubleSpinBox(this);
-    supply_->setRange(1, diagnosis::kVoltsLimit);
+    supply_->setRange(board::kSupplyLeast, board::kSupplyMost);
     supply_->setDecimals(1);
     supply_->setSingleStep(0.1);
     supply_->setSuffix(QStringLiteral(" В"));
