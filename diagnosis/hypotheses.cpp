@@ -353,23 +353,25 @@ double against(const Evidence& e, int want, float p) {
 
 } // namespace
 
-double agreement(const Evidence& e, float p, double supply) {
-    const bool sure = p == Hypotheses::kOk || p == Hypotheses::kBad;
-    if (e.value.kind != Value::Kind::Volts)
-        return sure && (p == Hypotheses::kOk) == (e.value.kind == Value::Kind::Ok) ? 1.0 : slip(e);
-    if (sure)
-        return slip(e);
-    const Node& n = *e.at->node;
-    return against(e, fought(n, p) ? 2 : state_of(n, p, supply), p);
-}
+namespace {
 
-double Hypotheses::agreement(int member, const Evidence& e) const {
-    const std::uint16_t o = outcome(member, e.step, e.point);
+// The one agreement: a reading against a prediction p and its outcome (outcome_of).
+double agreement_of(const Evidence& e, std::uint16_t o, float p) {
     if (e.value.kind != Value::Kind::Volts)
         return o <= 1 && (o == 0) == (e.value.kind == Value::Kind::Ok) ? 1.0 : slip(e);
     if (o <= 1)
         return slip(e);
-    return against(e, o == 2 ? 0 : o == 3 ? 1 : 2, predicted(member, e.step, e.point));
+    return against(e, o == 2 ? 0 : o == 3 ? 1 : 2, p);
+}
+
+} // namespace
+
+double agreement(const Evidence& e, float p, double supply) {
+    return agreement_of(e, outcome_of(*e.at->node, p, supply), p);
+}
+
+double Hypotheses::agreement(int member, const Evidence& e) const {
+    return agreement_of(e, outcome(member, e.step, e.point), predicted(member, e.step, e.point));
 }
 
 std::vector<float> predict(const std::vector<Fault>& faults, double supply,
