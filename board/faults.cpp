@@ -161,11 +161,11 @@ std::string Fault::part() const {
     case FaultKind::SpindleShort:
         return "KT972";
     case FaultKind::Supply5:
-        return "+5V";
+        return kLogicSupplyId;
     case FaultKind::Supply12:
-        return "+12V";
+        return kDriverSupplyId;
     case FaultKind::GroundMissing:
-        return "GND";
+        return kGroundId;
     case FaultKind::Bridge:
         return "bridge:D" + num(bit) + "-D" + num(other);
     case FaultKind::CoilOpen:

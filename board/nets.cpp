@@ -33,8 +33,8 @@ std::string name_of(const Node& n) {
                                             : "мотор " + a + " вращается назад (<< " + a + ")";
     }
     case Stage::Supply:
-        return n.id == "+5V" ? "+5 В: ТМ5 №1, ножка 4 — земля"
-                             : "+12 В: питание транзисторов — земля";
+        return n.id == kLogicSupplyId ? "+5 В: ТМ5 №1, ножка 4 — земля"
+                                      : "+12 В: питание транзисторов — земля";
     case Stage::Ground:
         return "земля: ПК (кабель, контакты 18–25) — плата; питание выключено, кабель вставлен";
     }
@@ -65,7 +65,7 @@ std::string short_name_of(const Node& n) {
         return n.turn == Direction::Forward ? "мотор " + a + " >>" : "мотор << " + a;
     }
     case Stage::Supply:
-        return n.id == "+5V" ? "+5 В" : "+12 В";
+        return n.id == kLogicSupplyId ? "+5 В" : "+12 В";
     case Stage::Ground:
         return "земля ПК — плата";
     }
@@ -90,7 +90,7 @@ geometry::Spot place_of(const Node& n) {
     case Stage::Motor:
         return live_motor_centre(n.axis) + Spot{n.turn == Direction::Forward ? 24 : -24, 0};
     case Stage::Supply:
-        return n.id == "+5V" ? latch_pin(Axis::X, 4) : supply_12v();
+        return n.id == kLogicSupplyId ? latch_pin(Axis::X, 4) : supply_12v();
     case Stage::Ground:
         return lpt_pin(kGroundPin);
     }
@@ -166,14 +166,14 @@ std::vector<Node> build() {
             out.push_back(n);
         }
     }
-    Node logic = at("+5V", Stage::Supply);
-    logic.net = "+5V";
+    Node logic = at(kLogicSupplyId, Stage::Supply);
+    logic.net = kLogicSupplyId;
     out.push_back(logic);
-    Node supply = at("+12V", Stage::Supply);
-    supply.net = "+12V";
+    Node supply = at(kDriverSupplyId, Stage::Supply);
+    supply.net = kDriverSupplyId;
     out.push_back(supply);
-    Node ground = at("GND", Stage::Ground);
-    ground.net = "GND";
+    Node ground = at(kGroundId, Stage::Ground);
+    ground.net = kGroundId;
     out.push_back(ground);
     for (Node& n : out) {
         n.name = name_of(n);

@@ -68,6 +68,9 @@ std::string transistor_id(int transistor);
 std::string driver_id(Axis axis, int coil_bit);
 std::string driver_id(int transistor);
 std::string motor_id(Axis axis, Direction turn);
+inline constexpr const char* kLogicSupplyId = "+5V";
+inline constexpr const char* kDriverSupplyId = "+12V";
+inline constexpr const char* kGroundId = "GND";
 inline constexpr const char* kSpindleBaseId = "KT972:B";
 inline constexpr const char* kSpindleSwitchId = "KT972:EC";
 // "ТМ5 №1 (ось Х)", "ось Х": the Russian names of a latch and an axis.

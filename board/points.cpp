@@ -14,31 +14,40 @@ namespace {
 std::vector<Ask> build(int step) {
     std::vector<Ask> out;
     auto add = [&out](const std::string& id, Band band) { out.push_back({node(id), band}); };
-    if (step == 0) {
-        add("+5V", Band::Logic5V);
-        add("+12V", Band::Supply);
-        add("GND", Band::Continuity);
+    if (step == kSupplyStep) {
+        add(kLogicSupplyId, Band::Logic5V);
+        add(kDriverSupplyId, Band::Supply);
+        add(kGroundId, Band::Continuity);
     }
-    if (step >= 1 && step <= 8)
-        add(lpt_id(step - 1), Band::High);
-    if (step >= 1 && step <= 4)
+    if (is_line_step(step)) {
+        // The line at the connector, then where it goes: the coil bits to every latch's
+        // input, an enable to its latch's two enable pins, bit 7 to the spindle transistor.
+        const int bit = line_of_step(step), byte = 1 << bit;
+        add(lpt_id(bit), Band::High);
+        if (byte & kCoilBits)
+            for (Axis axis : kAllAxes)
+                add(latch_id(axis, kLatchInputs[bit]), Band::High);
         for (Axis axis : kAllAxes)
-            add(latch_id(axis, kLatchInputs[step - 1]), Band::High);
-    if (step >= 5 && step <= 7)
-        for (int pin : kLatchEnables)
-            add(latch_id(Axis(step - 5), pin), Band::High);
-    if (step == 8 || step == 9) {
-        add(kSpindleBaseId, step == 8 ? Band::High : Band::Low);
-        add(kSpindleSwitchId, step == 8 ? Band::Open : Band::Closed);
+            if (byte & enable_bit(axis))
+                for (int pin : kLatchEnables)
+                    add(latch_id(axis, pin), Band::High);
+        if (byte & kSpindle) {
+            add(kSpindleBaseId, Band::High);
+            add(kSpindleSwitchId, Band::Open);
+        }
     }
-    if (step >= 10 && step <= 13) {
-        const int bit = step - 10;
+    if (step == kSpindleOffStep) {
+        add(kSpindleBaseId, Band::Low);
+        add(kSpindleSwitchId, Band::Closed);
+    }
+    if (is_coil_step(step)) {
+        const int bit = coil_of_step(step);
         for (Axis axis : kAllAxes)
             add(latch_id(axis, kLatchOutputs[bit]), Band::OutputHigh);
         for (Axis axis : kAllAxes)
             add(driver_id(axis, bit), Band::Open);
     }
-    if (step == 14) {
+    if (step == kNoCoilStep) {
         for (Axis axis : kAllAxes)
             for (int pin : kLatchOutputs)
                 add(latch_id(axis, pin), Band::OutputLow);
@@ -152,7 +161,7 @@ bool within(Band band, double v, double supply) {
 std::optional<Span> works_with(const Node& n, double supply) {
     if (n.stage != Stage::Supply)
         return std::nullopt;
-    if (n.id == "+5V")
+    if (n.id == kLogicSupplyId)
         return Span{sim::kLatchSupply, band_edges(Band::Logic5V)->high};
     // A closed driver reads the supply less its pull-up's drop; the motors turn from 0,6.
     const double low =
@@ -230,7 +239,7 @@ States bands_of(const Node& n) {
     case Stage::SpindleSwitch:
         return {Band::Open, Band::Closed};
     case Stage::Supply:
-        return {std::nullopt, n.id == "+5V" ? Band::Logic5V : Band::Supply};
+        return {std::nullopt, n.id == kLogicSupplyId ? Band::Logic5V : Band::Supply};
     case Stage::Ground:
         return {std::nullopt, Band::Continuity};
     case Stage::Motor:
@@ -317,8 +326,8 @@ Decided decided(int step, const Node& n) {
         if (writes_open(step, n.axis))
             return {band_now(board_at(step), n), {}};
         return {std::nullopt,
-                n.id + " at " + at +
-                    " holds what an earlier step wrote: measure it at steps 10 to 14"};
+                n.id + " at " + at + " holds what an earlier step wrote: measure it at steps " +
+                    std::to_string(kFirstCoilStep) + " to " + std::to_string(kNoCoilStep)};
     case Stage::Motor:
         return {std::nullopt,
                 n.id + " is checked with the jog buttons, at step " + std::to_string(kJogStep)};

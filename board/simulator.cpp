@@ -44,9 +44,9 @@ const Places& places() {
         }
         out.spindle_base = meter_index(kSpindleBaseId);
         out.spindle_switch = meter_index(kSpindleSwitchId);
-        out.v5 = meter_index("+5V");
-        out.v12 = meter_index("+12V");
-        out.gnd = meter_index("GND");
+        out.v5 = meter_index(kLogicSupplyId);
+        out.v12 = meter_index(kDriverSupplyId);
+        out.gnd = meter_index(kGroundId);
         return out;
     }();
     return p;

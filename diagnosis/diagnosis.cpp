@@ -198,7 +198,7 @@ board::Fault fault_at(board::FaultKind kind, const Node& n) {
     case FaultKind::Supply5:
     case FaultKind::Supply12:
         if (n.stage == Stage::Supply)
-            f.kind = n.id == "+5V" ? FaultKind::Supply5 : FaultKind::Supply12;
+            f.kind = n.id == board::kLogicSupplyId ? FaultKind::Supply5 : FaultKind::Supply12;
         break;
     default:
         break;

@@ -80,7 +80,8 @@ std::vector<double> grid(FaultKind kind, double supply) {
     // with, not merely outside its band.
     case FaultKind::Supply5:
     case FaultKind::Supply12: {
-        const board::Node& n = *board::node(kind == FaultKind::Supply5 ? "+5V" : "+12V");
+        const board::Node& n = *board::node(kind == FaultKind::Supply5 ? board::kLogicSupplyId
+                                                                       : board::kDriverSupplyId);
         const double low = board::works_with(n, supply)->low;
         for (int i = 0; i / 10.0 < low - 1e-9; ++i)
             out.push_back(i / 10.0);
