@@ -164,7 +164,7 @@ const std::vector<const Node*>& read_points() {
         std::vector<const Node*> out;
         const BoardLogic idle;
         for (const Node& n : nodes())
-            if (band_now(idle, n) && !(n.stage == Stage::LatchEnable && n.pin == 12))
+            if (band_now(idle, n) && !(n.stage == Stage::LatchEnable && n.pin == enable_pin(0)))
                 out.push_back(&n);
         return out;
     }();
