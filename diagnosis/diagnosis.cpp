@@ -48,7 +48,8 @@ constexpr const char* kWhat = nullptr;
 // (a supply's own reading names its own supply), or what the session says.
 struct Clue {
     std::variant<board::FaultKind, const char*> part;
-    const char* reason; // with {id}, {bit}, {pin}, {lpt}, {k}, {vt}, {axis}, {port}; or kWhat
+    const char* reason; // with {id}, {bit}, {pin}, {lpt}, {k}, {vt}, {axis}, {port},
+                        // {coil_steps}, {all_low}; or kWhat
     Only only = Only::Always;
 };
 
@@ -133,7 +134,7 @@ const std::vector<Rule>& rules() {
          {{FaultKind::DriverShort, kWhat},
           {FaultKind::OutputStuck,
            "или выход ТМ5 №{k} (ножка {pin}) залип в 1: это покажет ножка {pin} на "
-           "шаге 14",
+           "шаге {all_low}",
            Only::UpstreamUnmeasured},
           {FaultKind::Supply12, "нет +12 В на общем проводе мотора"}}},
         {Stage::SpindleBase,
@@ -176,8 +177,9 @@ const std::vector<Rule>& rules() {
          {{FaultKind::JogTooFast,
            "мотор только гудит? 333 шага в секунду ему не под силу: попробуйте "
            "--jog-tick 5 или 20"},
-          {FaultKind::PhasesSwapped, "порядок выводов мотора {axis} (фазировка): шаги 10–14 по оси "
-                                     "{axis} в порядке"},
+          {FaultKind::PhasesSwapped,
+           "порядок выводов мотора {axis} (фазировка): шаги {coil_steps} по оси "
+           "{axis} в порядке"},
           {FaultKind::CoilOpen, "сам мотор {axis} или его разъем"}}},
     };
     return table;
@@ -215,6 +217,9 @@ std::string fill(const char* pattern, const Node& n, const Session& session) {
     replace_all(s, "{k}", std::to_string(static_cast<int>(n.axis) + 1));
     replace_all(s, "{vt}", std::to_string(n.transistor));
     replace_all(s, "{axis}", std::string(1, board::axis_letter(n.axis)));
+    replace_all(s, "{coil_steps}",
+                std::to_string(kFirstCoilStep) + "–" + std::to_string(kNoCoilStep));
+    replace_all(s, "{all_low}", std::to_string(kNoCoilStep));
     replace_all(s, "{port}", session.port.empty() ? std::string() : " «" + session.port + "»");
     return s;
 }
