@@ -45,11 +45,7 @@ diagnosis::Session whole_walk() {
     for (int step = kFirstStep; step <= kLastStep; ++step) {
         sim.enter(step);
         for (const diagnosis::Point& p : diagnosis::step_points(step)) {
-            const board::Meter m = sim.read(p.id());
-            const diagnosis::Value v = m.kind == board::Meter::Kind::Ok ? diagnosis::Value::ok()
-                                       : m.kind == board::Meter::Kind::Bad
-                                           ? diagnosis::Value::bad()
-                                           : diagnosis::Value::of(m.volts);
+            const diagnosis::Value v = sim.read(p.id());
             s.set({step, p.id(), v, "2026-01-05T10:00:00"});
         }
     }

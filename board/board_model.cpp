@@ -1,19 +1,120 @@
 #include "board/board_model.h"
 
 #include "board/data_byte.h"
+#include "board/points.h"
+#include "board/simulator.h"
 #include "board/steps.h"
+
+#include <algorithm>
+#include <string>
 
 namespace qor::board {
 namespace {
 
-void add(std::vector<Mark>& marks, QPoint at, const QColor& colour) {
-    marks.push_back({at, colour});
+// The colour a point is marked in: blue where the step's text tells it from the red points
+// beside it (a latch output after the first coil's, the КТ972 closed).
+const QColor& colour_of(const Ask& a) {
+    const Node& n = *a.point;
+    if (n.stage == Stage::LatchOutput && a.band == Band::OutputHigh && n.bit > 0)
+        return kBlue;
+    if (n.stage == Stage::SpindleSwitch && a.band == Band::Closed)
+        return kBlue;
+    return kRed;
 }
 
-// LPT pin of data bit b, with the ground pin next to it.
-void lpt_bit(std::vector<Mark>& marks, int bit) {
-    add(marks, lpt_pin(pin_of_bit(bit)), kRed);
-    add(marks, lpt_pin(kGroundPin), kRed);
+// Where the probes go for a point, marked once each.
+void probes(std::vector<Mark>& marks, const Ask& a) {
+    const Node& n = *a.point;
+    const QColor& c = colour_of(a);
+    auto add = [&marks](QPoint at, const QColor& colour) {
+        for (const Mark& m : marks)
+            if (m.at == at && m.colour == colour)
+                return;
+        marks.push_back({at, colour});
+    };
+    switch (n.stage) {
+    case Stage::Connector:
+        add(lpt_pin(n.pin), c);
+        add(lpt_pin(kGroundPin), c);
+        break;
+    case Stage::LatchInput:
+    case Stage::LatchEnable:
+    case Stage::LatchOutput:
+        add(latch_pin(n.axis, n.pin), c);
+        break;
+    case Stage::Driver:
+        // Ground at the emitter, the other probe on the lead the collector drives.
+        add(driver_emitter(n.axis, n.bit), c);
+        add(black_lead(n.axis, n.bit), kBlack);
+        break;
+    case Stage::SpindleBase:
+        // A 1 is read where the port's line reaches the base resistor, a 0 on the base.
+        add(a.band == Band::High ? spindle_resistor_in() : spindle_base(), c);
+        break;
+    case Stage::SpindleSwitch:
+        add(spindle_collector(), c);
+        add(spindle_emitter(), c);
+        break;
+    case Stage::Motor:
+        add(motor_plug(n.axis), c);
+        break;
+    case Stage::Supply:
+    case Stage::Ground:
+        // Measured at the terminals at the overview, which marks no point.
+        break;
+    }
+}
+
+// How a caption says a band: roughly, as a technician reads it off the meter.
+std::string said(Band band) {
+    switch (band) {
+    case Band::High:
+        return "≈ +5 В";
+    case Band::Low:
+        return "= 0 В";
+    case Band::OutputHigh:
+        return "= 3…5 В";
+    case Band::Closed:
+        return "= " + number(kDefaultSupply) + " В";
+    default:
+        return expected_short(band);
+    }
+}
+
+std::string blue(const Ask& a) {
+    return &colour_of(a) == &kBlue ? " (синим)" : "";
+}
+
+std::vector<const Ask*> of_stage(int step, Stage stage) {
+    std::vector<const Ask*> out;
+    for (const Ask& a : step_asks(step))
+        if (a.point->stage == stage)
+            out.push_back(&a);
+    return out;
+}
+
+std::string pins(const std::vector<const Ask*>& asks, Axis axis, const char* last_sep) {
+    std::vector<int> list;
+    for (const Ask* a : asks)
+        if (a->point->axis == axis)
+            list.push_back(a->point->pin);
+    std::string out;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == list.size() ? last_sep : ", ") + std::to_string(list[i]);
+    return out;
+}
+
+// The coil bits the latches hold after a step's bytes, highest first: "0100".
+std::string held(int step) {
+    const int latch = board_at(step).reference().latch(Axis::X);
+    std::string out;
+    for (int bit = 3; bit >= 0; --bit)
+        out += latch >> bit & 1 ? '1' : '0';
+    return out;
+}
+
+QStringList pair(const std::string& a, const std::string& b) {
+    return QStringList{QString::fromStdString(a), QString::fromStdString(b)};
 }
 
 } // namespace
@@ -83,85 +184,62 @@ QString latch_name(Axis axis) {
 
 std::vector<Mark> step_marks(int step) {
     std::vector<Mark> marks;
-    if (step >= 1 && step <= 4) {
-        lpt_bit(marks, step - 1);
-        for (Axis axis : kAllAxes)
-            add(marks, latch_pin(axis, kLatchInputs[step - 1]), kRed);
-    } else if (step >= 5 && step <= 7) {
-        lpt_bit(marks, step - 1);
-        for (int pin : kLatchEnables)
-            add(marks, latch_pin(Axis(step - 5), pin), kRed);
-    } else if (step == 8) {
-        lpt_bit(marks, 7);
-        add(marks, spindle_resistor_in(), kRed);
-        add(marks, spindle_collector(), kRed);
-        add(marks, spindle_emitter(), kRed);
-    } else if (step == 9) {
-        add(marks, spindle_base(), kRed);
-        add(marks, spindle_collector(), kBlue);
-        add(marks, spindle_emitter(), kBlue);
-    } else if (step >= 10 && step <= 13) {
-        // Step 10's text names no second colour; 11 to 13 mark the latch outputs in blue.
-        const int t = step - 10;
-        const QColor output = step == 10 ? kRed : kBlue;
-        for (Axis axis : kAllAxes) {
-            add(marks, latch_pin(axis, kLatchOutputs[t]), output);
-            add(marks, driver_emitter(axis, t), kRed);
-            add(marks, black_lead(axis, t), kBlack);
-        }
-    } else if (step == 14) {
-        for (Axis axis : kAllAxes)
-            for (int t = 0; t < 4; ++t) {
-                add(marks, latch_pin(axis, kLatchOutputs[t]), kRed);
-                add(marks, driver_emitter(axis, t), kRed);
-                add(marks, black_lead(axis, t), kBlack);
-            }
-    } else if (step == kJogStep) {
-        for (Axis axis : kAllAxes)
-            add(marks, motor_plug(axis), kRed);
-    }
+    for (const Ask& a : step_asks(step))
+        probes(marks, a);
     return marks;
 }
 
 QStringList step_caption(int step) {
-    const char* const bits[8][2] = {
-        {"bit 0: LPT конт. 2 — земля (18): ≈ +5 В", "ТМ5 №1, №2, №3, ножка 1: ≈ +5 В"},
-        {"bit 1: LPT конт. 3 — земля (18): ≈ +5 В", "ТМ5 №1, №2, №3, ножка 2: ≈ +5 В"},
-        {"bit 2: LPT конт. 4 — земля (18): ≈ +5 В", "ТМ5 №1, №2, №3, ножка 5: ≈ +5 В"},
-        {"bit 3: LPT конт. 5 — земля (18): ≈ +5 В", "ТМ5 №1, №2, №3, ножка 6: ≈ +5 В"},
-        {"bit 4: LPT конт. 6 — земля (18): ≈ +5 В", "ТМ5 №1 (ось Х), ножки 3 и 12: ≈ +5 В"},
-        {"bit 5: LPT конт. 7 — земля (18): ≈ +5 В", "ТМ5 №2 (ось У), ножки 3 и 12: ≈ +5 В"},
-        {"bit 6: LPT конт. 8 — земля (18): ≈ +5 В", "ТМ5 №3 (ось Z), ножки 3 и 12: ≈ +5 В"},
-        {"bit 7: LPT конт. 9 — земля (18): ≈ +5 В",
-         "резистор базы ≈ +5 В; КТ972: эмиттер — коллектор < 1 В"},
-    };
-    const char* const outputs[4][2] = {
-        {"ТМ5 хранят 0001: ножка 14 = 3…5 В", "транзисторы 1: земля — «черный» < 1 В"},
-        {"ТМ5 хранят 0010: ножка 13 (синим) = 3…5 В", "транзисторы 2: земля — «черный» < 1 В"},
-        {"ТМ5 хранят 0100: ножка 9 (синим) = 3…5 В", "транзисторы 3: земля — «черный» < 1 В"},
-        {"ТМ5 хранят 1000: ножка 8 (синим) = 3…5 В", "транзисторы 4: земля — «черный» < 1 В"},
-    };
-    auto pair = [](const char* a, const char* b) {
-        return QStringList{QString::fromUtf8(a), QString::fromUtf8(b)};
-    };
-    if (step >= 1 && step <= 8)
-        return pair(bits[step - 1][0], bits[step - 1][1]);
-    if (step >= 10 && step <= 13)
-        return pair(outputs[step - 10][0], outputs[step - 10][1]);
-    switch (step) {
-    case 0:
+    const auto lpt = of_stage(step, Stage::Connector), inputs = of_stage(step, Stage::LatchInput),
+               enables = of_stage(step, Stage::LatchEnable),
+               outputs = of_stage(step, Stage::LatchOutput),
+               drivers = of_stage(step, Stage::Driver), base = of_stage(step, Stage::SpindleBase),
+               spindle = of_stage(step, Stage::SpindleSwitch);
+    const std::string ground = std::to_string(kGroundPin);
+    if (!lpt.empty()) {
+        const Ask& line = *lpt.front();
+        const std::string first = "bit " + std::to_string(line.point->bit) + ": LPT конт. " +
+                                  std::to_string(line.point->pin) + " — земля (" + ground +
+                                  "): " + said(line.band);
+        if (!inputs.empty()) {
+            std::string latches;
+            for (const Ask* a : inputs)
+                latches += (latches.empty() ? "ТМ5 №" : ", №") +
+                           std::to_string(axis_index(a->point->axis) + 1);
+            return pair(first, latches + ", ножка " + std::to_string(inputs.front()->point->pin) +
+                                   ": " + said(inputs.front()->band));
+        }
+        if (!enables.empty()) {
+            const Axis axis = enables.front()->point->axis;
+            return pair(first, latch_title(axis) + ", ножки " + pins(enables, axis, " и ") + ": " +
+                                   said(enables.front()->band));
+        }
+        if (!base.empty() && !spindle.empty())
+            return pair(first, "резистор базы " + said(base.front()->band) +
+                                   "; КТ972: эмиттер — коллектор " + said(spindle.front()->band));
+    }
+    if (!base.empty() && !spindle.empty())
+        return pair("КТ972 закрыт: база " + said(base.front()->band),
+                    "эмиттер — коллектор" + blue(*spindle.front()) + " " +
+                        said(spindle.front()->band));
+    if (!outputs.empty() && !drivers.empty()) {
+        const Ask& out = *outputs.front();
+        const Ask& vt = *drivers.front();
+        if (drivers.size() == 4 * kAxes)
+            return pair("ТМ5 хранят " + held(step) + ": ножки " + pins(outputs, Axis::X, ", ") +
+                            " " + said(out.band),
+                        "все транзисторы закрыты: земля — «черный» " + said(vt.band));
+        return pair("ТМ5 хранят " + held(step) + ": ножка " + std::to_string(out.point->pin) +
+                        blue(out) + " " + said(out.band),
+                    "транзисторы " + std::to_string(vt.point->bit + 1) + ": земля — «черный» " +
+                        said(vt.band));
+    }
+    if (!of_stage(step, Stage::Supply).empty())
         return pair("Контроллер QOR-cnc: обзор платы",
                     "на каждом шаге красным отмечено, где измерять");
-    case 9:
-        return pair("КТ972 закрыт: база = 0 В", "эмиттер — коллектор (синим) = 12 В");
-    case 14:
-        return pair("ТМ5 хранят 0000: ножки 14, 13, 9, 8 < 0,5 В",
-                    "все транзисторы закрыты: земля — «черный» = 12 В");
-    case kJogStep:
+    if (!of_stage(step, Stage::Motor).empty())
         return pair("Подключите моторы X, Y, Z к разъемам", "кнопки должны вращать роторы");
-    default:
-        return {};
-    }
+    return {};
 }
 
 } // namespace qor::board

@@ -18,33 +18,32 @@ std::string latch_name(Axis axis) {
     return "ТМ5 №" + num(axis_index(axis) + 1);
 }
 
+std::string transistor_part(const Fault& f) {
+    return transistor_id(transistor_number(f.axis, f.bit));
+}
+
 std::string axis_text(Axis axis) {
     return std::string(1, axis_letter(axis));
 }
 
-int transistor(const Fault& f) {
-    return transistor_number(f.axis, f.bit);
-}
+} // namespace
 
-// The value a valued mode takes, and what it may be.
-struct Range {
-    double low, high;
-};
-
-Range range_of(FaultKind kind) {
+ValueRange value_range(FaultKind kind) {
     switch (kind) {
     case FaultKind::Supply5:
         return {0, 10};
     case FaultKind::Supply12:
-        return {0, 100};
+        return {0, kVoltsLimit};
     case FaultKind::Bridge:
         // A port's low side sinks several times what its high side sources.
-        return {0.5, 2.5};
+        return {kBridgeLow, kBridgeHigh};
     default:
         // A weak joint reads between the bands of a logic line.
-        return {0.8, 2.4};
+        return {kLogicLow, kLogicHigh};
     }
 }
+
+namespace {
 
 std::vector<Fault> build() {
     std::vector<Fault> out;
@@ -59,12 +58,13 @@ std::vector<Fault> build() {
         add({.kind = FaultKind::JointOpen, .bit = bit, .pin = pin_of_bit(bit)});
         add({.kind = FaultKind::JointWeak, .bit = bit, .pin = pin_of_bit(bit), .volts = 1.9});
     }
-    for (Axis axis : kAllAxes) {
-        for (int pin : {1, 2, 5, 6, 12, 3}) {
-            add({.kind = FaultKind::TrackOpen, .axis = axis, .pin = pin});
-            add({.kind = FaultKind::TrackWeak, .axis = axis, .pin = pin, .volts = 1.9});
-        }
-    }
+    // A track to every latch pin the port's lines reach, in the board's order.
+    for (Axis axis : kAllAxes)
+        for (const Node& n : nodes())
+            if (n.axis == axis && (n.stage == Stage::LatchInput || n.stage == Stage::LatchEnable)) {
+                add({.kind = FaultKind::TrackOpen, .axis = axis, .pin = n.pin});
+                add({.kind = FaultKind::TrackWeak, .axis = axis, .pin = n.pin, .volts = 1.9});
+            }
     for (Axis axis : kAllAxes) {
         add({.kind = FaultKind::LatchDead, .axis = axis});
         for (int bit = 0; bit < 4; ++bit)
@@ -134,7 +134,6 @@ std::string volts_text(double v, int decimals, bool trim) {
 }
 
 std::string Fault::part() const {
-    const std::string k = num(axis_index(axis) + 1);
     switch (kind) {
     case FaultKind::PortDead:
     case FaultKind::PortBitDead:
@@ -144,29 +143,29 @@ std::string Fault::part() const {
         return "cable:D" + num(bit);
     case FaultKind::JointOpen:
     case FaultKind::JointWeak:
-        return "LPT:" + num(pin);
+        return lpt_id(bit_of_pin(pin));
     case FaultKind::TrackOpen:
     case FaultKind::TrackWeak:
-        return "track:TM5." + k + ":" + num(pin);
+        return "track:" + latch_id(axis, pin);
     case FaultKind::LatchDead:
     case FaultKind::OutputStuck:
-        return "TM5." + k;
+        return latch_chip(axis);
     case FaultKind::BaseResistorOpen:
-        return "R:VT" + num(transistor(*this));
+        return "R:" + transistor_part(*this);
     case FaultKind::DriverOpen:
     case FaultKind::DriverShort:
-        return "VT" + num(transistor(*this));
+        return transistor_part(*this);
     case FaultKind::SpindleResistorOpen:
         return "R:KT972";
     case FaultKind::SpindleOpen:
     case FaultKind::SpindleShort:
         return "KT972";
     case FaultKind::Supply5:
-        return "+5V";
+        return kLogicSupplyId;
     case FaultKind::Supply12:
-        return "+12V";
+        return kDriverSupplyId;
     case FaultKind::GroundMissing:
-        return "GND";
+        return kGroundId;
     case FaultKind::Bridge:
         return "bridge:D" + num(bit) + "-D" + num(other);
     case FaultKind::CoilOpen:
@@ -220,13 +219,7 @@ std::string Fault::mode() const {
         [[fallthrough]];
     case FaultKind::JointWeak:
     case FaultKind::TrackWeak: {
-        std::string v = volts_text(volts, 2, true);
-        while (v.find(',') != std::string::npos && (v.back() == '0' || v.back() == ','))
-            v.pop_back();
-        for (char& c : v)
-            if (c == ',')
-                c = '.';
-        return v;
+        return number(volts, 2, Language::English);
     }
     case FaultKind::PhasesSwapped:
         return "swapped";
@@ -241,7 +234,7 @@ std::string Fault::text() const {
 }
 
 std::string Fault::what(double supply) const {
-    const std::string k = latch_name(axis), vt = "VT" + num(transistor(*this));
+    const std::string k = latch_name(axis), vt = transistor_part(*this);
     const std::string d = "D" + num(bit), p = num(pin);
     switch (kind) {
     case FaultKind::PortDead:
@@ -336,7 +329,7 @@ Fault parse_fault(std::string_view text) {
         double v = 0;
         if (!f->valued() || !parse_volts(mode, v))
             continue;
-        const Range r = range_of(f->kind);
+        const ValueRange r = value_range(f->kind);
         if (v < r.low || v > r.high)
             throw FaultError(part + " takes volts from " + volts_text(r.low, 1, true) + " to " +
                              volts_text(r.high, 1, true));

@@ -13,8 +13,11 @@
 namespace qor::board {
 
 constexpr double kDefaultSupply = 12.0; // the drivers' supply, volts
-// Where two port outputs driven apart settle, in the catalogue; a bridge takes 0,5 to 2,5 V.
+// Where two port outputs driven apart settle, in the catalogue; a bridge takes kBridgeLow to
+// kBridgeHigh.
 constexpr double kBridgeVolts = 1.6;
+constexpr double kBridgeLow = 0.5;
+constexpr double kBridgeHigh = 2.5;
 
 enum class FaultKind {
     PortDead,            // port: every data line at 0 V
@@ -71,6 +74,12 @@ class FaultError : public std::invalid_argument {
 public:
     using std::invalid_argument::invalid_argument;
 };
+
+// The volts a valued mode may be given, edges included.
+struct ValueRange {
+    double low, high;
+};
+ValueRange value_range(FaultKind kind);
 
 // Every fault once, valued ones at an example value, in the board's order.
 const std::vector<Fault>& fault_catalogue();

@@ -164,7 +164,7 @@ const std::vector<const Node*>& read_points() {
         std::vector<const Node*> out;
         const BoardLogic idle;
         for (const Node& n : nodes())
-            if (band_now(idle, n) && !(n.stage == Stage::LatchEnable && n.pin == 12))
+            if (band_now(idle, n) && !(n.stage == Stage::LatchEnable && n.pin == enable_pin(0)))
                 out.push_back(&n);
         return out;
     }();
@@ -176,8 +176,8 @@ const std::array<const Node*, 13>& transistor_points() {
     static const std::array<const Node*, 13> points = [] {
         std::array<const Node*, 13> out{};
         for (int n = 1; n <= 12; ++n)
-            out[std::size_t(n - 1)] = node("VT" + std::to_string(n) + ":EC");
-        out[12] = node("KT972:EC");
+            out[std::size_t(n - 1)] = node(driver_id(n));
+        out[12] = node(kSpindleSwitchId);
         return out;
     }();
     return points;

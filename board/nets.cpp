@@ -4,34 +4,24 @@ namespace qor::board {
 namespace {
 
 std::string lpt(int bit) {
-    return "LPT:" + std::to_string(pin_of_bit(bit));
+    return lpt_id(bit);
 }
 
-std::string latch_id(Axis axis, int pin) {
-    return "TM5." + std::to_string(static_cast<int>(axis) + 1) + ":" + std::to_string(pin);
-}
-
-std::string transistor_id(Axis axis, int bit) {
-    return "VT" + std::to_string(transistor_number(axis, bit)) + ":EC";
-}
-
-const char* const kLatchNames[3] = {"ТМ5 №1 (ось Х)", "ТМ5 №2 (ось У)", "ТМ5 №3 (ось Z)"};
 const char* const kAxisNames[3] = {"ось Х", "ось У", "ось Z"};
 
 std::string name_of(const Node& n) {
-    const int k = static_cast<int>(n.axis);
     const std::string pin = std::to_string(n.pin), bit = std::to_string(n.bit);
     switch (n.stage) {
     case Stage::Connector:
         return "LPT, контакт " + pin + " (bit " + bit + ")";
     case Stage::LatchInput:
-        return std::string(kLatchNames[k]) + ", ножка " + pin + " (вход bit " + bit + ")";
+        return latch_title(n.axis) + ", ножка " + pin + " (вход bit " + bit + ")";
     case Stage::LatchEnable:
-        return std::string(kLatchNames[k]) + ", ножка " + pin + " (запись, bit " + bit + ")";
+        return latch_title(n.axis) + ", ножка " + pin + " (запись, bit " + bit + ")";
     case Stage::LatchOutput:
-        return std::string(kLatchNames[k]) + ", ножка " + pin + " (выход bit " + bit + ")";
+        return latch_title(n.axis) + ", ножка " + pin + " (выход bit " + bit + ")";
     case Stage::Driver:
-        return "VT" + std::to_string(n.transistor) + " (" + kAxisNames[k] +
+        return transistor_id(n.transistor) + " (" + axis_name(n.axis) +
                "): земля — «черный» (эмиттер — коллектор)";
     case Stage::SpindleBase:
         return "КТ972: резистор базы";
@@ -43,8 +33,8 @@ std::string name_of(const Node& n) {
                                             : "мотор " + a + " вращается назад (<< " + a + ")";
     }
     case Stage::Supply:
-        return n.id == "+5V" ? "+5 В: ТМ5 №1, ножка 4 — земля"
-                             : "+12 В: питание транзисторов — земля";
+        return n.id == kLogicSupplyId ? "+5 В: ТМ5 №1, ножка 4 — земля"
+                                      : "+12 В: питание транзисторов — земля";
     case Stage::Ground:
         return "земля: ПК (кабель, контакты 18–25) — плата; питание выключено, кабель вставлен";
     }
@@ -65,7 +55,7 @@ std::string short_name_of(const Node& n) {
     case Stage::LatchOutput:
         return latch + " (выход)";
     case Stage::Driver:
-        return "VT" + std::to_string(n.transistor) + " (" + kAxisNames[k] + ")";
+        return transistor_id(n.transistor) + " (" + axis_name(n.axis) + ")";
     case Stage::SpindleBase:
         return "КТ972: база";
     case Stage::SpindleSwitch:
@@ -75,7 +65,7 @@ std::string short_name_of(const Node& n) {
         return n.turn == Direction::Forward ? "мотор " + a + " >>" : "мотор << " + a;
     }
     case Stage::Supply:
-        return n.id == "+5V" ? "+5 В" : "+12 В";
+        return n.id == kLogicSupplyId ? "+5 В" : "+12 В";
     case Stage::Ground:
         return "земля ПК — плата";
     }
@@ -100,7 +90,7 @@ geometry::Spot place_of(const Node& n) {
     case Stage::Motor:
         return live_motor_centre(n.axis) + Spot{n.turn == Direction::Forward ? 24 : -24, 0};
     case Stage::Supply:
-        return n.id == "+5V" ? latch_pin(Axis::X, 4) : supply_12v();
+        return n.id == kLogicSupplyId ? latch_pin(Axis::X, 4) : supply_12v();
     case Stage::Ground:
         return lpt_pin(kGroundPin);
     }
@@ -135,9 +125,9 @@ std::vector<Node> build() {
             n.upstream = {lpt(bit)};
             out.push_back(n);
         }
-        // One enable line reaches both enable pins of its latch.
+        // One enable line reaches both enable pins of its latch: the one of bits 0 and 1 first.
         const int enable = 4 + static_cast<int>(axis);
-        for (int pin : {12, 3}) {
+        for (int pin : {enable_pin(0), enable_pin(2)}) {
             Node n = at(latch_id(axis, pin), Stage::LatchEnable, axis, enable, pin);
             n.net = "D" + std::to_string(enable);
             n.upstream = {lpt(enable)};
@@ -151,41 +141,39 @@ std::vector<Node> build() {
             out.push_back(n);
         }
         for (int bit = 0; bit < 4; ++bit) {
-            Node n = at(transistor_id(axis, bit), Stage::Driver, axis, bit);
+            Node n = at(driver_id(axis, bit), Stage::Driver, axis, bit);
             n.transistor = transistor_number(axis, bit);
-            n.net = "VT" + std::to_string(n.transistor) + ":C";
+            n.net = transistor_id(n.transistor) + ":C";
             n.upstream = {latch_id(axis, kLatchOutputs[bit])};
             out.push_back(n);
         }
     }
-    Node base = at("KT972:B", Stage::SpindleBase, Axis::X, 7);
+    Node base = at(kSpindleBaseId, Stage::SpindleBase, Axis::X, 7);
     base.net = "D7";
     base.upstream = {lpt(7)};
     out.push_back(base);
-    Node spindle = at("KT972:EC", Stage::SpindleSwitch, Axis::X, 7);
+    Node spindle = at(kSpindleSwitchId, Stage::SpindleSwitch, Axis::X, 7);
     spindle.net = "KT972:C";
-    spindle.upstream = {"KT972:B"};
+    spindle.upstream = {kSpindleBaseId};
     out.push_back(spindle);
     for (Axis axis : axes) {
         for (Direction turn : {Direction::Forward, Direction::Back}) {
-            Node n =
-                at(std::string("M:") + axis_letter(axis) + (turn == Direction::Forward ? "+" : "-"),
-                   Stage::Motor, axis);
+            Node n = at(motor_id(axis, turn), Stage::Motor, axis);
             n.turn = turn;
             n.net = std::string("motor:") + axis_letter(axis);
             for (int bit = 0; bit < 4; ++bit)
-                n.upstream.push_back(transistor_id(axis, bit));
+                n.upstream.push_back(driver_id(axis, bit));
             out.push_back(n);
         }
     }
-    Node logic = at("+5V", Stage::Supply);
-    logic.net = "+5V";
+    Node logic = at(kLogicSupplyId, Stage::Supply);
+    logic.net = kLogicSupplyId;
     out.push_back(logic);
-    Node supply = at("+12V", Stage::Supply);
-    supply.net = "+12V";
+    Node supply = at(kDriverSupplyId, Stage::Supply);
+    supply.net = kDriverSupplyId;
     out.push_back(supply);
-    Node ground = at("GND", Stage::Ground);
-    ground.net = "GND";
+    Node ground = at(kGroundId, Stage::Ground);
+    ground.net = kGroundId;
     out.push_back(ground);
     for (Node& n : out) {
         n.name = name_of(n);
@@ -199,6 +187,42 @@ std::vector<Node> build() {
 
 char axis_letter(Axis axis) {
     return "XYZ"[static_cast<int>(axis)];
+}
+
+std::string lpt_id(int bit) {
+    return "LPT:" + std::to_string(pin_of_bit(bit));
+}
+
+std::string latch_chip(Axis axis) {
+    return "TM5." + std::to_string(axis_index(axis) + 1);
+}
+
+std::string latch_id(Axis axis, int pin) {
+    return latch_chip(axis) + ":" + std::to_string(pin);
+}
+
+std::string transistor_id(int transistor) {
+    return "VT" + std::to_string(transistor);
+}
+
+std::string driver_id(int transistor) {
+    return transistor_id(transistor) + ":EC";
+}
+
+std::string driver_id(Axis axis, int coil_bit) {
+    return driver_id(transistor_number(axis, coil_bit));
+}
+
+std::string motor_id(Axis axis, Direction turn) {
+    return std::string("M:") + axis_letter(axis) + (turn == Direction::Forward ? "+" : "-");
+}
+
+std::string latch_title(Axis axis) {
+    return "ТМ5 №" + std::to_string(axis_index(axis) + 1) + " (" + axis_name(axis) + ")";
+}
+
+std::string axis_name(Axis axis) {
+    return kAxisNames[axis_index(axis)];
 }
 
 const std::vector<Node>& nodes() {

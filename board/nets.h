@@ -59,4 +59,22 @@ constexpr int transistor_number(Axis axis, int coil_bit) {
 // "X", "Y", "Z".
 char axis_letter(Axis axis);
 
+// The ids of the points and parts, built here alone: "LPT:2" (data bit 0), "TM5.1" (the X
+// latch), "TM5.1:14", "VT1", "VT1:EC", "M:X+".
+std::string lpt_id(int bit);
+std::string latch_chip(Axis axis);
+std::string latch_id(Axis axis, int pin);
+std::string transistor_id(int transistor);
+std::string driver_id(Axis axis, int coil_bit);
+std::string driver_id(int transistor);
+std::string motor_id(Axis axis, Direction turn);
+inline constexpr const char* kLogicSupplyId = "+5V";
+inline constexpr const char* kDriverSupplyId = "+12V";
+inline constexpr const char* kGroundId = "GND";
+inline constexpr const char* kSpindleBaseId = "KT972:B";
+inline constexpr const char* kSpindleSwitchId = "KT972:EC";
+// "ТМ5 №1 (ось Х)", "ось Х": the Russian names of a latch and an axis.
+std::string latch_title(Axis axis);
+std::string axis_name(Axis axis);
+
 } // namespace qor::board

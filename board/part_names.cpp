@@ -1,5 +1,7 @@
 #include "board/part_names.h"
 
+#include "board/nets.h"
+
 #include <charconv>
 
 namespace qor::board {
@@ -42,11 +44,11 @@ std::string part_name(std::string_view id) {
         return "щупы прибора";
     if (id == "jog-tick")
         return "темп шагов моторов";
-    if (id == "+5V")
+    if (id == kLogicSupplyId)
         return "питание +5 В";
-    if (id == "+12V")
+    if (id == kDriverSupplyId)
         return "питание +12 В";
-    if (id == "GND")
+    if (id == kGroundId)
         return "земля ПК — плата";
     if (id == "R:KT972")
         return "резистор базы КТ972";

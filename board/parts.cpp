@@ -127,14 +127,14 @@ void connector(QPainter& p) {
     text(p, QRect(24, 46, 48, 16), Qt::AlignCenter, QStringLiteral("LPT"), 12, true);
     for (int pin = 1; pin <= 25; ++pin)
         pad(p, lpt_pin(pin));
-    for (int pin = 2; pin <= 9; ++pin) {
+    for (int pin = kFirstPin; pin <= kLastPin; ++pin) {
         const QPoint at = lpt_pin(pin);
         text(p, QRect(2, at.y() - 8, 28, 16), Qt::AlignRight | Qt::AlignVCenter,
              QString::number(pin), 11, true);
     }
     const QPoint g = lpt_pin(kGroundPin);
-    text(p, QRect(68, g.y() - 8, 20, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("18"),
-         11, true);
+    text(p, QRect(68, g.y() - 8, 20, 16), Qt::AlignLeft | Qt::AlignVCenter,
+         QString::number(kGroundPin), 11, true);
 }
 
 void data_lines(QPainter& p, int lit_mask, bool lit_only) {

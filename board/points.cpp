@@ -6,62 +6,60 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace qor::board {
 namespace {
 
-std::string latch(int k, int pin) {
-    return "TM5." + std::to_string(k + 1) + ":" + std::to_string(pin);
-}
-
 std::vector<Ask> build(int step) {
     std::vector<Ask> out;
     auto add = [&out](const std::string& id, Band band) { out.push_back({node(id), band}); };
-    if (step == 0) {
-        add("+5V", Band::Logic5V);
-        add("+12V", Band::Supply);
-        add("GND", Band::Continuity);
+    if (step == kSupplyStep) {
+        add(kLogicSupplyId, Band::Logic5V);
+        add(kDriverSupplyId, Band::Supply);
+        add(kGroundId, Band::Continuity);
     }
-    if (step >= 1 && step <= 8)
-        add("LPT:" + std::to_string(pin_of_bit(step - 1)), Band::High);
-    if (step >= 1 && step <= 4)
-        for (int k = 0; k < kAxes; ++k)
-            add(latch(k, kLatchInputs[step - 1]), Band::High);
-    if (step >= 5 && step <= 7)
-        for (int pin : {3, 12})
-            add(latch(step - 5, pin), Band::High);
-    if (step == 8 || step == 9) {
-        add("KT972:B", step == 8 ? Band::High : Band::Low);
-        add("KT972:EC", step == 8 ? Band::Open : Band::Closed);
+    if (is_line_step(step)) {
+        // The line at the connector, then where it goes: the coil bits to every latch's
+        // input, an enable to its latch's two enable pins, bit 7 to the spindle transistor.
+        const int bit = line_of_step(step), byte = 1 << bit;
+        add(lpt_id(bit), Band::High);
+        if (byte & kCoilBits)
+            for (Axis axis : kAllAxes)
+                add(latch_id(axis, kLatchInputs[bit]), Band::High);
+        for (Axis axis : kAllAxes)
+            if (byte & enable_bit(axis))
+                for (int pin : kLatchEnables)
+                    add(latch_id(axis, pin), Band::High);
+        if (byte & kSpindle) {
+            add(kSpindleBaseId, Band::High);
+            add(kSpindleSwitchId, Band::Open);
+        }
     }
-    if (step >= 10 && step <= 13) {
-        const int bit = step - 10;
-        for (int k = 0; k < kAxes; ++k)
-            add(latch(k, kLatchOutputs[bit]), Band::OutputHigh);
-        for (int k = 0; k < kAxes; ++k)
-            add("VT" + std::to_string(transistor_number(Axis(k), bit)) + ":EC", Band::Open);
+    if (step == kSpindleOffStep) {
+        add(kSpindleBaseId, Band::Low);
+        add(kSpindleSwitchId, Band::Closed);
     }
-    if (step == 14) {
-        for (int k = 0; k < kAxes; ++k)
+    if (is_coil_step(step)) {
+        const int bit = coil_of_step(step);
+        for (Axis axis : kAllAxes)
+            add(latch_id(axis, kLatchOutputs[bit]), Band::OutputHigh);
+        for (Axis axis : kAllAxes)
+            add(driver_id(axis, bit), Band::Open);
+    }
+    if (step == kNoCoilStep) {
+        for (Axis axis : kAllAxes)
             for (int pin : kLatchOutputs)
-                add(latch(k, pin), Band::OutputLow);
-        for (int n = 1; n <= 12; ++n)
-            add("VT" + std::to_string(n) + ":EC", Band::Closed);
+                add(latch_id(axis, pin), Band::OutputLow);
+        for (Axis axis : kAllAxes)
+            for (int bit = 0; bit < 4; ++bit)
+                add(driver_id(axis, bit), Band::Closed);
     }
     if (step == kJogStep)
-        for (const char* id : {"M:X+", "M:X-", "M:Y+", "M:Y-", "M:Z+", "M:Z-"})
-            add(id, Band::Turns);
+        for (Axis axis : kAllAxes)
+            for (Direction turn : {Direction::Forward, Direction::Back})
+                add(motor_id(axis, turn), Band::Turns);
     return out;
-}
-
-// Up to two decimals, trailing zeros dropped: "2,4", "1", "4,75".
-std::string number(double v) {
-    std::string s = volts(v, 2);
-    while (s.back() == '0')
-        s.pop_back();
-    if (s.back() == ',')
-        s.pop_back();
-    return s;
 }
 
 bool writes_open(int step, Axis axis) {
@@ -83,6 +81,23 @@ std::string volts(double v, int decimals) {
     return s;
 }
 
+std::string number(double v, int decimals, Language language) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    std::string s(buf);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0')
+            s.pop_back();
+        if (s.back() == '.')
+            s.pop_back();
+    }
+    if (language == Language::Russian)
+        for (char& c : s)
+            if (c == '.')
+                c = ',';
+    return s;
+}
+
 bool yes_no(Band band) {
     return band == Band::Turns || band == Band::Continuity;
 }
@@ -91,21 +106,24 @@ std::optional<BandEdges> band_edges(Band band, double supply) {
     switch (band) {
     case Band::High:
         // More than a TTL level on a logic line is a short to a supply, not a 1.
-        return BandEdges{2.4, 5.5, true, 0.8, 5.5};
+        return BandEdges{kLogicHigh, kLineTop, true, kLogicLow, kLineTop};
     case Band::Low:
-        return BandEdges{kReversed, 0.8, true, kReversed, 2.4};
+        return BandEdges{kReversed, kLogicLow, true, kReversed, kLogicHigh};
     case Band::OutputHigh:
-        return BandEdges{2.4, 5.5, true, 0.5, 5.5};
+        return BandEdges{kLogicHigh, kLineTop, true, kOutputLowTop, kLineTop};
     case Band::OutputLow:
-        return BandEdges{kReversed, 0.5, false, kReversed, 2.4};
+        return BandEdges{kReversed, kOutputLowTop, false, kReversed, kLogicHigh};
     case Band::Open:
-        return BandEdges{kReversed, 1.0, false, kReversed, 0.8 * supply};
+        return BandEdges{kReversed, kOpenTop, false, kReversed, kClosedShare * supply};
     case Band::Closed:
-        return BandEdges{0.8 * supply, kVoltsLimit, false, 1.0, kVoltsLimit};
+        return BandEdges{kClosedShare * supply, kVoltsLimit, false, kOpenTop, kVoltsLimit};
     case Band::Logic5V:
-        return BandEdges{4.75, 5.25, true, 4.75, 5.25};
-    case Band::Supply:
-        return BandEdges{0.95 * supply, 1.05 * supply, true, 0.95 * supply, 1.05 * supply};
+        return BandEdges{kLogicSupplyLow, kLogicSupplyHigh, true, kLogicSupplyLow,
+                         kLogicSupplyHigh};
+    case Band::Supply: {
+        const double low = (1 - kSupplyShare) * supply, high = (1 + kSupplyShare) * supply;
+        return BandEdges{low, high, true, low, high};
+    }
     case Band::Continuity:
     case Band::Turns:
         break;
@@ -143,42 +161,54 @@ bool within(Band band, double v, double supply) {
 std::optional<Span> works_with(const Node& n, double supply) {
     if (n.stage != Stage::Supply)
         return std::nullopt;
-    if (n.id == "+5V")
+    if (n.id == kLogicSupplyId)
         return Span{sim::kLatchSupply, band_edges(Band::Logic5V)->high};
     // A closed driver reads the supply less its pull-up's drop; the motors turn from 0,6.
-    const double low = std::max(0.8 * supply + sim::kPullUpDrop, sim::kMotorSupply * supply);
+    const double low =
+        std::max(kClosedShare * supply + sim::kPullUpDrop, sim::kMotorSupply * supply);
     return Span{low, band_edges(Band::Supply, supply)->high};
 }
 
-std::string expected_short(Band band, double supply) {
+std::string expected_short(Band band, double supply, Language language) {
+    const bool ru = language == Language::Russian;
+    const std::string unit = ru ? " В" : " V";
     switch (band) {
     case Band::Turns:
-        return "вращается";
+        return ru ? "вращается" : "turns";
     case Band::Continuity:
-        return "< 2 Ом";
+        return "< " + number(kContinuityOhms, 2, language) + (ru ? " Ом" : " ohm");
     default:
         break;
     }
     const BandEdges r = *band_edges(band, supply);
     const bool floor = r.low > kReversed, ceiling = r.high < kVoltsLimit;
+    const auto n = [language](double v) { return number(v, 2, language); };
     if (floor && ceiling)
-        return number(r.low) + "…" + number(r.high) + " В";
+        return n(r.low) + (ru ? "…" : "...") + n(r.high) + unit;
     if (floor)
-        return "≥ " + number(r.low) + " В";
-    return (r.high_included ? "≤ " : "< ") + number(r.high) + " В";
+        return (ru ? "≥ " : ">= ") + n(r.low) + unit;
+    return (r.high_included ? (ru ? "≤ " : "<= ") : "< ") + n(r.high) + unit;
 }
 
-std::string expected_text(Band band, double supply) {
+std::string expected_text(Band band, double supply, Language language) {
+    const bool ru = language == Language::Russian;
+    const std::string share = number(kClosedShare, 1, language);
     switch (band) {
     case Band::Closed:
-        return expected_short(band, supply) + " (0,8 × " + volts(supply) + " В)";
+        return expected_short(band, supply, language) +
+               (ru ? " (" + share + " × " + volts(supply) + " В)"
+                   : " (" + share + " x " + number(supply, 1, language) + " V)");
     case Band::Supply:
-        return expected_short(band, supply) + " (" + volts(supply) + " В ± 5 %)";
+        if (!ru)
+            break;
+        return expected_short(band, supply) + " (" + volts(supply) + " В ± " +
+               number(kSupplyShare * 100) + " %)";
     case Band::Continuity:
-        return "звонится (< 2 Ом)";
+        return (ru ? "звонится (" : "continuity (") + expected_short(band, supply, language) + ")";
     default:
-        return expected_short(band, supply);
+        break;
     }
+    return expected_short(band, supply, language);
 }
 
 std::string expecting(std::string_view expected) {
@@ -196,28 +226,56 @@ const std::vector<Ask>& step_asks(int step) {
     return is_step(step) ? all[static_cast<std::size_t>(step - kFirstStep)] : none;
 }
 
-std::optional<Band> band_now(const BoardLogic& board, const Node& n) {
-    const Simulator& b = board.reference();
-    const int lines = b.lines();
-    const auto line = [](bool high) { return high ? Band::High : Band::Low; };
+States bands_of(const Node& n) {
     switch (n.stage) {
     case Stage::Connector:
     case Stage::LatchInput:
     case Stage::LatchEnable:
     case Stage::SpindleBase:
-        return line(lines >> n.bit & 1);
+        return {Band::Low, Band::High};
     case Stage::LatchOutput:
-        return b.latch(n.axis) >> n.bit & 1 ? Band::OutputHigh : Band::OutputLow;
+        return {Band::OutputLow, Band::OutputHigh};
     case Stage::Driver:
-        return b.driver_open(n.axis, n.bit) ? Band::Open : Band::Closed;
     case Stage::SpindleSwitch:
-        return b.spindle() ? Band::Open : Band::Closed;
+        return {Band::Open, Band::Closed};
+    case Stage::Supply:
+        return {std::nullopt, n.id == kLogicSupplyId ? Band::Logic5V : Band::Supply};
+    case Stage::Ground:
+        return {std::nullopt, Band::Continuity};
+    case Stage::Motor:
+        break;
+    }
+    return {std::nullopt, Band::Turns};
+}
+
+std::optional<Band> band_now(const BoardLogic& board, const Node& n) {
+    const States states = bands_of(n);
+    if (!states.low)
+        return std::nullopt;
+    const Simulator& b = board.reference();
+    bool high = false;
+    switch (n.stage) {
+    case Stage::Connector:
+    case Stage::LatchInput:
+    case Stage::LatchEnable:
+    case Stage::SpindleBase:
+        high = b.lines() >> n.bit & 1;
+        break;
+    case Stage::LatchOutput:
+        high = b.latch(n.axis) >> n.bit & 1;
+        break;
+    case Stage::Driver:
+        high = !b.driver_open(n.axis, n.bit);
+        break;
+    case Stage::SpindleSwitch:
+        high = !b.spindle();
+        break;
     case Stage::Motor:
     case Stage::Supply:
     case Stage::Ground:
         break;
     }
-    return std::nullopt;
+    return high ? states.high : *states.low;
 }
 
 std::string reading_now(const BoardLogic& board, const Node& n) {
@@ -268,8 +326,8 @@ Decided decided(int step, const Node& n) {
         if (writes_open(step, n.axis))
             return {band_now(board_at(step), n), {}};
         return {std::nullopt,
-                n.id + " at " + at +
-                    " holds what an earlier step wrote: measure it at steps 10 to 14"};
+                n.id + " at " + at + " holds what an earlier step wrote: measure it at steps " +
+                    std::to_string(kFirstCoilStep) + " to " + std::to_string(kNoCoilStep)};
     case Stage::Motor:
         return {std::nullopt,
                 n.id + " is checked with the jog buttons, at step " + std::to_string(kJogStep)};

@@ -5,6 +5,7 @@
 // point in any state. The check list, the live view, the fault finder, the marked board and
 // the report all read it. Plain C++.
 
+#include "board/limits.h"
 #include "board/logic.h"
 #include "board/nets.h"
 #include "board/steps.h"
@@ -17,11 +18,24 @@
 
 namespace qor::board {
 
-constexpr double kVoltsLimit = 100.0; // no reading on this board is larger
 // Readings this far below zero are not a low line but the probes the wrong way round.
 constexpr double kReversed = -0.5;
 // A continuity check passes under this resistance.
 constexpr double kContinuityOhms = 2.0;
+// A logic line: a 1 from kLogicHigh up to kLineTop, a 0 up to kLogicLow, undefined between
+// (where a latch input decides by its own threshold).
+constexpr double kLogicHigh = 2.4;
+constexpr double kLogicLow = 0.8;
+constexpr double kLineTop = 5.5;
+// A latch output's 0 lies under this.
+constexpr double kOutputLowTop = 0.5;
+// A transistor open reads under kOpenTop; closed, from kClosedShare of the supply.
+constexpr double kOpenTop = 1.0;
+constexpr double kClosedShare = 0.8;
+// The latches' supply, and the drivers' within kSupplyShare of its nominal.
+constexpr double kLogicSupplyLow = 4.75;
+constexpr double kLogicSupplyHigh = 5.25;
+constexpr double kSupplyShare = 0.05;
 
 // The range a reading should fall in.
 enum class Band {
@@ -71,15 +85,32 @@ bool yes_no(Band band);
 enum class Fit { Good, Grey, Out };
 Fit fit(Band band, double volts, double supply = kDefaultSupply);
 
-// "2,4…5,5 В", "≥ 9,6 В (0,8 × 12,0 В)", "вращается": the check list's text for a band.
-std::string expected_text(Band band, double supply = kDefaultSupply);
+// The two bands a point reads in on a good board, its low state and its high one (a driver:
+// open and closed). A supply, the ground and a motor have one, in high.
+struct States {
+    std::optional<Band> low;
+    Band high;
+};
+States bands_of(const Node& point);
+
+// The language a band is written in: the window's and the report's Russian, or the English of
+// the lines for scripts.
+enum class Language { Russian, English };
+
+// "2,4…5,5 В", "≥ 9,6 В (0,8 × 12,0 В)", "вращается": the check list's text for a band; in
+// English "2.4...5.5 V", ">= 9.6 V (0.8 x 12 V)", "turns".
+std::string expected_text(Band band, double supply = kDefaultSupply,
+                          Language language = Language::Russian);
 // The same without the working, short enough to stand beside a point on the drawing.
-std::string expected_short(Band band, double supply = kDefaultSupply);
+std::string expected_short(Band band, double supply = kDefaultSupply,
+                           Language language = Language::Russian);
 // What a good board shows, as said beside a point: "ожидается: вращается",
 // "ожидается: 2,4…5,5 В".
 std::string expecting(std::string_view expected);
 // Volts with a decimal comma and the given decimals: "11,6".
 std::string volts(double v, int decimals = 1);
+// Up to the given decimals, trailing zeros dropped: "2,4", "1", "4,75"; "2.4" in English.
+std::string number(double v, int decimals = 2, Language language = Language::Russian);
 
 // The points a step asks for, in the order its text names them, each with its band.
 struct Ask {

@@ -2,6 +2,7 @@
 
 #include "board/latch_pins.h"
 #include "board/nets.h"
+#include "board/points.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ using namespace sim;
 struct Places {
     int lpt[8];
     int input[kAxes][4];
-    int enable[kAxes][2]; // pins 12 and 3
+    int enable[kAxes][2]; // the enables of coil bits 0, 1 and of 2, 3
     int output[kAxes][4];
     int driver[kAxes][4];
     int spindle_base, spindle_switch;
@@ -24,34 +25,28 @@ struct Places {
     int v5, v12, gnd;
 };
 
-std::string latch_pin_id(Axis axis, int pin) {
-    return "TM5." + std::to_string(axis_index(axis) + 1) + ":" + std::to_string(pin);
-}
-
 const Places& places() {
     static const Places p = [] {
         Places out{};
         for (int bit = 0; bit < 8; ++bit)
-            out.lpt[bit] = meter_index("LPT:" + std::to_string(pin_of_bit(bit)));
+            out.lpt[bit] = meter_index(lpt_id(bit));
         for (Axis axis : kAllAxes) {
             const int k = axis_index(axis);
             for (int t = 0; t < 4; ++t) {
-                out.input[k][t] = meter_index(latch_pin_id(axis, kLatchInputs[t]));
-                out.output[k][t] = meter_index(latch_pin_id(axis, kLatchOutputs[t]));
-                out.driver[k][t] =
-                    meter_index("VT" + std::to_string(transistor_number(axis, t)) + ":EC");
+                out.input[k][t] = meter_index(latch_id(axis, kLatchInputs[t]));
+                out.output[k][t] = meter_index(latch_id(axis, kLatchOutputs[t]));
+                out.driver[k][t] = meter_index(driver_id(axis, t));
             }
-            out.enable[k][0] = meter_index(latch_pin_id(axis, 12));
-            out.enable[k][1] = meter_index(latch_pin_id(axis, 3));
-            const std::string m = std::string("M:") + axis_letter(axis);
-            out.motor[k][0] = meter_index(m + "+");
-            out.motor[k][1] = meter_index(m + "-");
+            out.enable[k][0] = meter_index(latch_id(axis, enable_pin(0)));
+            out.enable[k][1] = meter_index(latch_id(axis, enable_pin(2)));
+            out.motor[k][0] = meter_index(motor_id(axis, Direction::Forward));
+            out.motor[k][1] = meter_index(motor_id(axis, Direction::Back));
         }
-        out.spindle_base = meter_index("KT972:B");
-        out.spindle_switch = meter_index("KT972:EC");
-        out.v5 = meter_index("+5V");
-        out.v12 = meter_index("+12V");
-        out.gnd = meter_index("GND");
+        out.spindle_base = meter_index(kSpindleBaseId);
+        out.spindle_switch = meter_index(kSpindleSwitchId);
+        out.v5 = meter_index(kLogicSupplyId);
+        out.v12 = meter_index(kDriverSupplyId);
+        out.gnd = meter_index(kGroundId);
         return out;
     }();
     return p;
@@ -271,7 +266,7 @@ void Simulator::settle() {
         // A weak joint: a TTL input's 40 µA of a 1 through it leaves it between the bands; the
         // 1,6 mA of a 0 cannot come back through it, so at 0 the track floats.
         if (reaches && c.joint_weak[b] > 0)
-            net[b] = pin[b] >= 2.4 ? c.joint_weak[b] : idle;
+            net[b] = pin[b] >= kLogicHigh ? c.joint_weak[b] : idle;
         if (!driven[b])
             pin[b] = c.joint_open[b] ? 0.0 : net[b];
     }
@@ -289,7 +284,7 @@ void Simulator::settle() {
             if (c.track_open[k][latch_pin])
                 return floating;
             if (const double weak = c.track_weak[k][latch_pin]; weak > 0)
-                return net[line] >= 2.4 ? weak : floating;
+                return net[line] >= kLogicHigh ? weak : floating;
             return net[line];
         };
         double in[4];
@@ -297,13 +292,14 @@ void Simulator::settle() {
             in[t] = at_pin(kLatchInputs[t], t);
             put(at.input[k][t], in[t]);
         }
-        const double en12 = at_pin(12, 4 + k), en3 = at_pin(3, 4 + k);
-        put(at.enable[k][0], en12);
-        put(at.enable[k][1], en3);
+        // The enable pin of coil bits 0 and 1, and that of bits 2 and 3.
+        const double en_low = at_pin(enable_pin(0), 4 + k), en_high = at_pin(enable_pin(2), 4 + k);
+        put(at.enable[k][0], en_low);
+        put(at.enable[k][1], en_high);
         const bool works = latches_powered && !c.latch_dead[k];
         if (works)
             for (int t = 0; t < 4; ++t)
-                if (is_one(enable_pin(t) == 12 ? en12 : en3)) {
+                if (is_one(enable_pin(t) == enable_pin(0) ? en_low : en_high)) {
                     if (is_one(in[t]))
                         held_[k] |= 1 << t;
                     else

@@ -40,7 +40,9 @@ struct Meter {
     double volts = 0;
 
     static Meter of(double v) { return {Kind::Volts, v}; }
-    static Meter yes(bool ok) { return {ok ? Kind::Ok : Kind::Bad, 0}; }
+    static Meter ok() { return {Kind::Ok, 0}; }
+    static Meter bad() { return {Kind::Bad, 0}; }
+    static Meter yes(bool ok) { return ok ? Meter::ok() : Meter::bad(); }
     bool operator==(const Meter&) const = default;
 };
 

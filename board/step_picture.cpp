@@ -2,6 +2,8 @@
 
 #include "board/board_model.h"
 #include "board/parts.h"
+#include "board/points.h"
+#include "board/simulator.h"
 #include "board/steps.h"
 
 #include <QFontMetrics>
@@ -88,12 +90,16 @@ QImage draw_step(int step) {
             motors(p);
             motor_hint(p);
         } else {
-            const int lit = step >= 1 && step <= 8 ? 1 << (step - 1) : 0;
+            // The data lines as the step's bytes leave them; the drivers in front where the
+            // step measures them.
             connector(p);
-            data_lines(p, lit);
+            data_lines(p, board_at(step).reference().lines());
+            bool measures_drivers = false;
+            for (const Ask& a : step_asks(step))
+                measures_drivers = measures_drivers || a.point->stage == Stage::Driver;
             for (Axis axis : kAllAxes) {
                 latch(p, axis);
-                drivers(p, axis, step >= 10 && step <= 14);
+                drivers(p, axis, measures_drivers);
             }
             spindle(p);
         }

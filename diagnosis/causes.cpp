@@ -1,5 +1,6 @@
 #include "diagnosis/causes.h"
 
+#include "board/joined.h"
 #include "board/plural.h"
 
 #include <algorithm>
@@ -16,12 +17,7 @@ constexpr int kMostCauses = 3;
 // A further cause is sought among this many of the likeliest single faults.
 constexpr std::size_t kTriedTogether = 12;
 
-std::string joined(const std::vector<std::string>& items, const char* sep) {
-    std::string out;
-    for (const std::string& s : items)
-        out += (out.empty() ? "" : sep) + s;
-    return out;
-}
+using board::joined;
 
 // A reading a good board does not give, the meter's tolerance and a supply the board works
 // with given to it.

@@ -5,10 +5,12 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <variant>
 
 namespace qor::diagnosis {
 namespace {
 
+using board::FaultKind;
 using board::Node;
 using board::Stage;
 
@@ -36,9 +38,18 @@ enum class When {
 // A clue is listed only where the session shows the condition.
 enum class Only { Always, Simulated, NoPort, UpstreamUnmeasured };
 
+// What the session itself says, before any part of the board.
+constexpr const char* kSimulated = "simulated";
+constexpr const char* kAddress = "address";
+// A reason that is the fault's own words (board::Fault::what).
+constexpr const char* kWhat = nullptr;
+
+// A part to look at: a fault the board's fault list knows, its part at the reading's point
+// (a supply's own reading names its own supply), or what the session says.
 struct Clue {
-    const char* part;   // with {bit}, {pin}, {lpt}, {k}, {vt}, {axis}
-    const char* reason; // the same, and {port}
+    std::variant<board::FaultKind, const char*> part;
+    const char* reason; // with {id}, {bit}, {pin}, {lpt}, {k}, {vt}, {axis}, {port},
+                        // {coil_steps}, {all_low}; or kWhat
     Only only = Only::Always;
 };
 
@@ -57,106 +68,119 @@ const std::vector<Rule>& rules() {
         {{},
          {},
          When::Everything,
-         {{"simulated", "все показания не так, а плата имитировалась: программа не выводила в порт",
+         {{kSimulated, "все показания не так, а плата имитировалась: программа не выводила в порт",
            Only::Simulated},
-          {"+5V", "все показания не так: нет питания +5 В на плате"},
-          {"+12V", "нет питания +12 В у транзисторов"},
-          {"port", "кабель не вставлен в разъем ПК или платы, или выбран не тот порт"}}},
+          {FaultKind::Supply5, "все показания не так: нет питания +5 В на плате"},
+          {FaultKind::Supply12, "нет питания +12 В у транзисторов"},
+          {FaultKind::PortDead,
+           "кабель не вставлен в разъем ПК или платы, или выбран не тот порт"}}},
         {Stage::Connector,
          {},
          When::Alone,
-         {{"simulated", "в заголовке окна: плата имитируется, в порт ничего не выводится",
+         {{kSimulated, "в заголовке окна: плата имитируется, в порт ничего не выводится",
            Only::Simulated},
-          {"address", "в поле порта адрес{port}, по которому порта нет", Only::NoPort},
-          {"port", "порт ПК не выдает bit {bit} на контакт {pin}"},
-          {"cable:D{bit}", "провод линии D{bit} в кабеле (контакт {pin} на обоих концах)"},
-          {"LPT:{pin}", "пайка контакта {pin} разъема LPT на плате"}}},
+          {kAddress, "в поле порта адрес{port}, по которому порта нет", Only::NoPort},
+          {FaultKind::PortBitDead, "порт ПК не выдает bit {bit} на контакт {pin}"},
+          {FaultKind::CableOpen, "провод линии D{bit} в кабеле (контакт {pin} на обоих концах)"},
+          {FaultKind::JointOpen, "пайка контакта {pin} разъема LPT на плате"}}},
         {Stage::LatchInput,
          {},
          When::WholeGroup,
-         {{"LPT:{lpt}", "нет сигнала на всех трех ТМ5: общая дорожка от контакта {lpt} разъема "
-                        "или его пайка"}}},
+         {{FaultKind::JointOpen,
+           "нет сигнала на всех трех ТМ5: общая дорожка от контакта {lpt} разъема "
+           "или его пайка"}}},
         {Stage::LatchInput,
          {},
          When::Alone,
-         {{"track:TM5.{k}:{pin}",
+         {{FaultKind::TrackOpen,
            "дорожка или пайка от контакта {lpt} разъема до ножки {pin} ТМ5 №{k}"}}},
         {Stage::LatchEnable,
          {},
          When::WholeGroup,
-         {{"LPT:{lpt}", "нет сигнала на обеих ножках записи ТМ5 №{k}: общая дорожка от контакта "
-                        "{lpt} разъема или его пайка"}}},
+         {{FaultKind::JointOpen,
+           "нет сигнала на обеих ножках записи ТМ5 №{k}: общая дорожка от контакта "
+           "{lpt} разъема или его пайка"}}},
         {Stage::LatchEnable,
          {},
          When::Alone,
-         {{"track:TM5.{k}:{pin}",
+         {{FaultKind::TrackOpen,
            "дорожка или пайка от контакта {lpt} разъема до ножки {pin} ТМ5 №{k}"}}},
         {Stage::LatchOutput,
          {},
          When::WholeGroup,
-         {{"+5V", "ножка {pin} не так у всех трех ТМ5: их общее питание (+5 В на ножке 4, "
-                  "земля на ножке 11)"},
-          {"cable:D{bit}", "общая для трех ТМ5 линия D{bit}: при записи ее уровня не хватило "
-                           "(слабый порт, длинный кабель)"}}},
+         {{FaultKind::Supply5,
+           "ножка {pin} не так у всех трех ТМ5: их общее питание (+5 В на ножке 4, "
+           "земля на ножке 11)"},
+          {FaultKind::CableOpen, "общая для трех ТМ5 линия D{bit}: при записи ее уровня не хватило "
+                                 "(слабый порт, длинный кабель)"}}},
         {Stage::LatchOutput,
          {},
          When::Alone,
-         {{"TM5.{k}", "ТМ5 №{k} не хранит bit {bit}, хотя вход и запись в порядке: сама "
-                      "микросхема"},
-          {"+5V", "питание ТМ5 №{k}: +5 В на ножке 4, земля на ножке 11"},
-          {"track:TM5.{k}:{pin}", "пайка выхода: ножка {pin} ТМ5 №{k}"}}},
+         {{FaultKind::LatchDead, "ТМ5 №{k} не хранит bit {bit}, хотя вход и запись в порядке: сама "
+                                 "микросхема"},
+          {FaultKind::Supply5, "питание ТМ5 №{k}: +5 В на ножке 4, земля на ножке 11"},
+          {FaultKind::TrackOpen, "пайка выхода: ножка {pin} ТМ5 №{k}"}}},
         {Stage::Driver,
          Fault::Missing,
          When::Alone,
-         {{"R:VT{vt}", "резистор базы VT{vt} или его пайка: выход ТМ5 в порядке, а транзистор "
-                       "не открылся"},
-          {"VT{vt}", "VT{vt}: цоколевка (эмиттер, коллектор, база), пайка или сам транзистор"}}},
+         {{FaultKind::BaseResistorOpen,
+           "резистор базы VT{vt} или его пайка: выход ТМ5 в порядке, а транзистор "
+           "не открылся"},
+          {FaultKind::DriverOpen,
+           "VT{vt}: цоколевка (эмиттер, коллектор, база), пайка или сам транзистор"}}},
         {Stage::Driver,
          Fault::Stuck,
          When::Alone,
-         {{"VT{vt}", "VT{vt} пробит: коллектор замкнут на эмиттер"},
-          {"TM5.{k}",
+         {{FaultKind::DriverShort, kWhat},
+          {FaultKind::OutputStuck,
            "или выход ТМ5 №{k} (ножка {pin}) залип в 1: это покажет ножка {pin} на "
-           "шаге 14",
+           "шаге {all_low}",
            Only::UpstreamUnmeasured},
-          {"+12V", "нет +12 В на общем проводе мотора"}}},
+          {FaultKind::Supply12, "нет +12 В на общем проводе мотора"}}},
         {Stage::SpindleBase,
          Fault::Missing,
          When::Alone,
-         {{"R:KT972", "резистор базы КТ972 или дорожка от контакта 9 к нему"}}},
+         {{FaultKind::SpindleResistorOpen,
+           "резистор базы КТ972 или дорожка от контакта 9 к нему"}}},
         {Stage::SpindleBase,
          Fault::Stuck,
          When::Alone,
-         {{"port", "порт не вернул 0 на контакт 9"},
-          {"R:KT972", "резистор базы КТ972: замыкание на +5 В или соседнюю дорожку"}}},
+         {{FaultKind::PortBitDead, "порт не вернул 0 на контакт 9"},
+          {FaultKind::SpindleResistorOpen,
+           "резистор базы КТ972: замыкание на +5 В или соседнюю дорожку"}}},
         {Stage::SpindleSwitch,
          Fault::Missing,
          When::Alone,
-         {{"KT972", "КТ972 не открылся при верной базе: цоколевка (эмиттер, коллектор, база) "
-                    "или сам транзистор"},
-          {"R:KT972", "пайка резистора базы у КТ972"}}},
+         {{FaultKind::SpindleOpen,
+           "КТ972 не открылся при верной базе: цоколевка (эмиттер, коллектор, база) "
+           "или сам транзистор"},
+          {FaultKind::SpindleResistorOpen, "пайка резистора базы у КТ972"}}},
         {Stage::SpindleSwitch,
          Fault::Stuck,
          When::Alone,
-         {{"KT972", "КТ972 пробит: при 0 на базе эмиттер — коллектор почти 0 В"},
-          {"+12V", "нет +12 В на коллекторе КТ972"}}},
+         {{FaultKind::SpindleShort, "КТ972 пробит: при 0 на базе эмиттер — коллектор почти 0 В"},
+          {FaultKind::Supply12, "нет +12 В на коллекторе КТ972"}}},
         {Stage::Supply,
          {},
          When::Alone,
-         {{"{id}", "питание {id} вне допуска: блок питания, его провода или пайка разъема"}}},
+         {{FaultKind::Supply12,
+           "питание {id} вне допуска: блок питания, его провода или пайка разъема"}}},
         {Stage::Ground,
          {},
          When::Alone,
-         {{"GND", "земля ПК не соединена с землей платы: провода 18–25 в кабеле или их пайка "
-                  "на разъеме"}}},
+         {{FaultKind::GroundMissing,
+           "земля ПК не соединена с землей платы: провода 18–25 в кабеле или их пайка "
+           "на разъеме"}}},
         {Stage::Motor,
          {},
          When::Alone,
-         {{"jog-tick", "мотор только гудит? 333 шага в секунду ему не под силу: попробуйте "
-                       "--jog-tick 5 или 20"},
-          {"phases:{axis}", "порядок выводов мотора {axis} (фазировка): шаги 10–14 по оси "
-                            "{axis} в порядке"},
-          {"motor:{axis}", "сам мотор {axis} или его разъем"}}},
+         {{FaultKind::JogTooFast,
+           "мотор только гудит? 333 шага в секунду ему не под силу: попробуйте "
+           "--jog-tick 5 или 20"},
+          {FaultKind::PhasesSwapped,
+           "порядок выводов мотора {axis} (фазировка): шаги {coil_steps} по оси "
+           "{axis} в порядке"},
+          {FaultKind::CoilOpen, "сам мотор {axis} или его разъем"}}},
     };
     return table;
 }
@@ -164,6 +188,24 @@ const std::vector<Rule>& rules() {
 void replace_all(std::string& s, const std::string& key, const std::string& value) {
     for (std::size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + value.size()))
         s.replace(at, key.size(), value);
+}
+
+// The fault a clue names at a point, its part taken from the point's place on the board.
+board::Fault fault_at(board::FaultKind kind, const Node& n) {
+    board::Fault f{.kind = kind, .axis = n.axis, .bit = n.bit, .pin = n.pin};
+    switch (kind) {
+    case FaultKind::JointOpen:
+        f.pin = pin_of_bit(n.bit); // the connector pin of the point's line
+        break;
+    case FaultKind::Supply5:
+    case FaultKind::Supply12:
+        if (n.stage == Stage::Supply)
+            f.kind = n.id == board::kLogicSupplyId ? FaultKind::Supply5 : FaultKind::Supply12;
+        break;
+    default:
+        break;
+    }
+    return f;
 }
 
 std::string fill(const char* pattern, const Node& n, const Session& session) {
@@ -175,6 +217,9 @@ std::string fill(const char* pattern, const Node& n, const Session& session) {
     replace_all(s, "{k}", std::to_string(static_cast<int>(n.axis) + 1));
     replace_all(s, "{vt}", std::to_string(n.transistor));
     replace_all(s, "{axis}", std::string(1, board::axis_letter(n.axis)));
+    replace_all(s, "{coil_steps}",
+                std::to_string(kFirstCoilStep) + "–" + std::to_string(kNoCoilStep));
+    replace_all(s, "{all_low}", std::to_string(kNoCoilStep));
     replace_all(s, "{port}", session.port.empty() ? std::string() : " «" + session.port + "»");
     return s;
 }
@@ -378,9 +423,17 @@ private:
             if (applies(r))
                 for (const Clue& c : r.clues)
                     if (shown(c.only))
-                        add({fill(c.part, *p.node, session_), fill(c.reason, *p.node, session_)});
+                        add(suspect(c, *p.node));
         memo_[key] = out;
         return out;
+    }
+
+    Suspect suspect(const Clue& c, const Node& n) const {
+        if (const auto* said = std::get_if<const char*>(&c.part))
+            return {*said, fill(c.reason, n, session_)};
+        const board::Fault f = fault_at(std::get<board::FaultKind>(c.part), n);
+        return {f.part(),
+                c.reason == kWhat ? f.what(session_.supply_volts) : fill(c.reason, n, session_)};
     }
 
     const Session& session_;

@@ -66,10 +66,7 @@ GuidedRun follow_guide(const std::vector<board::Fault>& faults, double supply, i
             at = p.step;
             sim.enter(at);
         }
-        const board::Meter m = sim.read(p.id());
-        Value v = m.kind == board::Meter::Kind::Ok    ? Value::ok()
-                  : m.kind == board::Meter::Kind::Bad ? Value::bad()
-                                                      : Value::of(m.volts);
+        Value v = sim.read(p.id());
         if (v.kind == Value::Kind::Volts && technician.noise > 0)
             v.volts *= 1 + technician.noise * uniform();
         if (run.readings == technician.slip_at)

@@ -1,5 +1,6 @@
 #include "diagnosis/guide.h"
 
+#include "board/joined.h"
 #include "board/simulator.h"
 #include "diagnosis/causes.h"
 #include "diagnosis/hypotheses.h"
@@ -26,12 +27,7 @@ std::string decimal(double v, int decimals) {
     return board::volts(v, decimals);
 }
 
-std::string joined(const std::vector<std::string>& items) {
-    std::string out;
-    for (const std::string& s : items)
-        out += (out.empty() ? "" : ", ") + s;
-    return out;
-}
+using board::joined;
 
 // What a reading needs of the technician besides the probes.
 constexpr const char* kPowerOff = "выключите питание";
@@ -135,7 +131,7 @@ private:
 
     bool drivers_read(Axis axis) const {
         for (int t = 0; t < 4; ++t) {
-            const std::string id = "VT" + std::to_string(board::transistor_number(axis, t)) + ":EC";
+            const std::string id = board::driver_id(axis, t);
             bool read = false;
             for (const Entry& e : session_.readings)
                 read = read || e.point == id;

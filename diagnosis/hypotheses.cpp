@@ -12,6 +12,7 @@
 namespace qor::diagnosis {
 namespace {
 
+using board::bands_of;
 using board::Fault;
 using board::FaultKind;
 using board::Node;
@@ -79,46 +80,29 @@ std::vector<double> grid(FaultKind kind, double supply) {
     // with, not merely outside its band.
     case FaultKind::Supply5:
     case FaultKind::Supply12: {
-        const board::Node& n = *board::node(kind == FaultKind::Supply5 ? "+5V" : "+12V");
+        const board::Node& n = *board::node(kind == FaultKind::Supply5 ? board::kLogicSupplyId
+                                                                       : board::kDriverSupplyId);
         const double low = board::works_with(n, supply)->low;
         for (int i = 0; i / 10.0 < low - 1e-9; ++i)
             out.push_back(i / 10.0);
         break;
     }
-    case FaultKind::Bridge:
-        for (int i = 5; i <= 25; ++i) // where two outputs driven apart may settle
-            out.push_back(i / 10.0);
+    case FaultKind::Bridge: {
+        // Where two outputs driven apart may settle, both ends tried.
+        const board::ValueRange r = board::value_range(kind);
+        for (long i = std::lround(r.low * 10); i <= std::lround(r.high * 10); ++i)
+            out.push_back(static_cast<double>(i) / 10.0);
         break;
-    default:
-        for (int i = 9; i <= 23; ++i) // between the bands of a logic line
-            out.push_back(i / 10.0);
+    }
+    default: {
+        // Between the bands of a logic line, its edges left to the bands.
+        const board::ValueRange r = board::value_range(kind);
+        for (long i = std::lround(r.low * 10) + 1; i < std::lround(r.high * 10); ++i)
+            out.push_back(static_cast<double>(i) / 10.0);
         break;
+    }
     }
     return out;
-}
-
-// The two bands a point's reading falls in on a good board, as a pair: its low and high state.
-// A supply has one.
-std::pair<std::optional<Band>, Band> bands_of(const Node& n) {
-    switch (n.stage) {
-    case Stage::Connector:
-    case Stage::LatchInput:
-    case Stage::LatchEnable:
-    case Stage::SpindleBase:
-        return {Band::Low, Band::High};
-    case Stage::LatchOutput:
-        return {Band::OutputLow, Band::OutputHigh};
-    case Stage::Driver:
-    case Stage::SpindleSwitch:
-        return {Band::Open, Band::Closed};
-    case Stage::Supply:
-        return {std::nullopt, n.id == "+5V" ? Band::Logic5V : Band::Supply};
-    case Stage::Ground:
-        return {std::nullopt, Band::Continuity};
-    case Stage::Motor:
-        break;
-    }
-    return {std::nullopt, Band::Turns};
 }
 
 // 0: the low band, 1: the high one, 2: neither (between them or beyond). A supply's one
@@ -370,23 +354,25 @@ double against(const Evidence& e, int want, float p) {
 
 } // namespace
 
-double agreement(const Evidence& e, float p, double supply) {
-    const bool sure = p == Hypotheses::kOk || p == Hypotheses::kBad;
-    if (e.value.kind != Value::Kind::Volts)
-        return sure && (p == Hypotheses::kOk) == (e.value.kind == Value::Kind::Ok) ? 1.0 : slip(e);
-    if (sure)
-        return slip(e);
-    const Node& n = *e.at->node;
-    return against(e, fought(n, p) ? 2 : state_of(n, p, supply), p);
-}
+namespace {
 
-double Hypotheses::agreement(int member, const Evidence& e) const {
-    const std::uint16_t o = outcome(member, e.step, e.point);
+// The one agreement: a reading against a prediction p and its outcome (outcome_of).
+double agreement_of(const Evidence& e, std::uint16_t o, float p) {
     if (e.value.kind != Value::Kind::Volts)
         return o <= 1 && (o == 0) == (e.value.kind == Value::Kind::Ok) ? 1.0 : slip(e);
     if (o <= 1)
         return slip(e);
-    return against(e, o == 2 ? 0 : o == 3 ? 1 : 2, predicted(member, e.step, e.point));
+    return against(e, o == 2 ? 0 : o == 3 ? 1 : 2, p);
+}
+
+} // namespace
+
+double agreement(const Evidence& e, float p, double supply) {
+    return agreement_of(e, outcome_of(*e.at->node, p, supply), p);
+}
+
+double Hypotheses::agreement(int member, const Evidence& e) const {
+    return agreement_of(e, outcome(member, e.step, e.point), predicted(member, e.step, e.point));
 }
 
 std::vector<float> predict(const std::vector<Fault>& faults, double supply,

@@ -92,7 +92,8 @@ std::optional<std::string> refuse(int step, std::string_view id, const Value& va
     if (board::yes_no(p->band))
         return std::string(id) + " is a yes/no check: \"ok\" or \"bad\", not volts";
     if (!std::isfinite(value.volts) || std::fabs(value.volts) > kVoltsLimit)
-        return "a reading of " + volts(value.volts, 2) + " V is outside ±100 V";
+        return "a reading of " + volts(value.volts, 2) + " V is outside ±" +
+               board::number(kVoltsLimit) + " V";
     return std::nullopt;
 }
 
@@ -115,10 +116,11 @@ std::string value_text(const Value& value) {
 std::string hint(const Point& point) {
     switch (point.band) {
     case Band::High:
-        return "около +5 В; порт на 3,3 В дает 3,1–3,3 В, и ТМ5 читают это как 1; "
-               "0,8–2,4 В — плохой контакт или перегруженная линия";
+        return "около +5 В; порт на 3,3 В дает 3,1–3,3 В, и ТМ5 читают это как 1; " +
+               board::number(board::kLogicLow) + "–" + board::number(board::kLogicHigh) +
+               " В — плохой контакт или перегруженная линия";
     case Band::Low:
-        return "около 0 В; выше 0,8 В ТМ5 уже могут прочесть 1";
+        return "около 0 В; выше " + board::number(board::kLogicLow) + " В ТМ5 уже могут прочесть 1";
     case Band::OutputHigh:
         return "логическая 1 на выходе ТМ5 (в тексте шага 3…5 В)";
     case Band::OutputLow:

@@ -4,6 +4,7 @@
 
 #include "board/marks.h"
 #include "board/points.h"
+#include "board/simulator.h"
 
 #include <optional>
 #include <string>
@@ -27,17 +28,9 @@ struct Point {
     const std::string& id() const { return node->id; }
 };
 
-// A reading: volts, or a yes/no ("ok" / "bad") where there is no number.
-struct Value {
-    enum class Kind { Volts, Ok, Bad };
-    Kind kind = Kind::Volts;
-    double volts = 0;
-
-    static Value of(double v) { return {Kind::Volts, v}; }
-    static Value ok() { return {Kind::Ok, 0}; }
-    static Value bad() { return {Kind::Bad, 0}; }
-    bool operator==(const Value&) const = default;
-};
+// A reading: volts, or a yes/no ("ok" / "bad") where there is no number. The meter's own
+// type: what the simulated board reads is a reading as it stands.
+using Value = board::Meter;
 
 enum class Verdict {
     NotMeasured,

@@ -1,5 +1,6 @@
 #include "port/select.h"
 
+#include "board/joined.h"
 #include "port/detect.h"
 #include "port/hardware.h"
 #include "port/simulated_board.h"
@@ -9,12 +10,7 @@
 namespace qor {
 namespace {
 
-std::string joined(const std::vector<std::string>& items) {
-    std::string out;
-    for (const auto& item : items)
-        out += (out.empty() ? "" : ", ") + item;
-    return out;
-}
+using board::joined;
 
 PortChoice simulated(std::string description, std::string why,
                      const std::vector<board::Fault>& faults = {}) {

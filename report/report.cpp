@@ -80,20 +80,6 @@ QString steps_words(const std::vector<int>& steps) {
            n.join(QStringLiteral(", "));
 }
 
-// A number in the way the lines for scripts write it: a dot, no trailing zeros.
-std::string number_en(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    std::string s(buf);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0')
-            s.pop_back();
-        if (s.back() == '.')
-            s.pop_back();
-    }
-    return s;
-}
-
 // The points of a step as the report lists them: its own, then any other read at it.
 std::vector<const Point*> rows_of(int step, const Diagnosis& d) {
     std::vector<const Point*> rows;
@@ -390,27 +376,7 @@ QByteArray report_html_file(const Session& s, const QDateTime& made) {
 }
 
 std::string expected_en(board::Band band, double supply) {
-    using board::Band;
-    switch (band) {
-    case Band::Turns:
-        return "turns";
-    case Band::Continuity:
-        return "continuity (< 2 ohm)";
-    default:
-        break;
-    }
-    const board::BandEdges r = *board::band_edges(band, supply);
-    const bool floor = r.low > board::kReversed, ceiling = r.high < board::kVoltsLimit;
-    std::string s;
-    if (floor && ceiling)
-        s = number_en(r.low, 2) + "..." + number_en(r.high, 2) + " V";
-    else if (floor)
-        s = ">= " + number_en(r.low, 2) + " V";
-    else
-        s = (r.high_included ? "<= " : "< ") + number_en(r.high, 2) + " V";
-    if (band == Band::Closed)
-        s += " (0.8 x " + number_en(supply, 1) + " V)";
-    return s;
+    return board::expected_text(band, supply, board::Language::English);
 }
 
 std::string value_en(const diagnosis::Value& v) {

@@ -113,7 +113,7 @@ BenchSession::Outcome BenchSession::give(int step, std::string_view point, Value
     Entry e{step, std::string(point), value, clock_(), source, ohms};
     if (const std::optional<std::string> why = refuse_entry(e)) {
         if (value.kind == Value::Kind::Volts && !(std::fabs(value.volts) <= diagnosis::kVoltsLimit))
-            return {Outcome::Kind::Refused, "вне ±100 В"};
+            return {Outcome::Kind::Refused, "вне ±" + board::number(board::kVoltsLimit) + " В"};
         return {Outcome::Kind::Refused, *why};
     }
     if (!follows_context_) {

@@ -111,7 +111,9 @@ Session parse_session(const QByteArray& json) {
     if (top.contains(QStringLiteral("supply_volts"))) {
         const QJsonValue v = top.value(QStringLiteral("supply_volts"));
         if (!v.isDouble() || refuse_supply(v.toDouble()))
-            fail(QStringLiteral("\"supply_volts\" must be volts above 0 and at most 100"));
+            fail(QStringLiteral("\"supply_volts\" must be volts above %1 and at most %2")
+                     .arg(QString::fromStdString(board::number(board::kSupplyAbove)),
+                          QString::fromStdString(board::number(board::kSupplyMost))));
         s.supply_volts = v.toDouble();
     }
     s.program = text(top, QStringLiteral("program"));
@@ -119,9 +121,12 @@ Session parse_session(const QByteArray& json) {
     s.simulated = flag(top, QStringLiteral("simulated"));
     s.port_found = flag(top, QStringLiteral("port_found"));
     if (top.contains(QStringLiteral("jog_tick_ms"))) {
-        const std::optional<int> tick = whole(top.value(QStringLiteral("jog_tick_ms")), 1, 1000);
+        const std::optional<int> tick = whole(top.value(QStringLiteral("jog_tick_ms")),
+                                              board::kJogTickLeast, board::kJogTickMost);
         if (!tick)
-            fail(QStringLiteral("\"jog_tick_ms\" must be a whole number of ms from 1 to 1000"));
+            fail(QStringLiteral("\"jog_tick_ms\" must be a whole number of ms from %1 to %2")
+                     .arg(board::kJogTickLeast)
+                     .arg(board::kJogTickMost));
         s.jog_tick_ms = tick;
     }
     s.fault = text(top, QStringLiteral("fault"));
@@ -183,9 +188,10 @@ std::optional<std::string> refuse_entry(const Entry& e) {
 }
 
 std::optional<std::string> refuse_supply(double volts) {
-    if (volts > 0 && volts <= diagnosis::kVoltsLimit)
+    if (board::supply_allowed(volts))
         return std::nullopt;
-    return "the supply must be above 0 V and at most 100 V";
+    return "the supply must be above " + board::number(board::kSupplyAbove) + " V and at most " +
+           board::number(board::kSupplyMost) + " V";
 }
 
 QByteArray session_json(const Session& s) {

@@ -8,18 +8,6 @@ using namespace qor::diagnosis;
 
 namespace {
 
-Value value_of(const board::Meter& m) {
-    switch (m.kind) {
-    case board::Meter::Kind::Ok:
-        return Value::ok();
-    case board::Meter::Kind::Bad:
-        return Value::bad();
-    case board::Meter::Kind::Volts:
-        break;
-    }
-    return Value::of(m.volts);
-}
-
 std::vector<board::Fault> faults_of(const QString& list) {
     std::vector<board::Fault> out;
     for (const QString& f : list.split(',', Qt::SkipEmptyParts))
@@ -34,7 +22,7 @@ Session walked(const std::vector<board::Fault>& faults) {
     for (int step = kFirstStep; step <= kLastStep; ++step) {
         sim.enter(step);
         for (const Point& p : step_points(step))
-            s.set({step, p.id(), value_of(sim.read(p.id())), {}});
+            s.set({step, p.id(), sim.read(p.id()), {}});
     }
     return s;
 }

@@ -41,18 +41,12 @@ Entry entry_of(const QString& text) {
             {}};
 }
 
-Value value_of(const board::Meter& m) {
-    return m.kind == board::Meter::Kind::Ok    ? Value::ok()
-           : m.kind == board::Meter::Kind::Bad ? Value::bad()
-                                               : Value::of(m.volts);
-}
-
 // What a board with these faults shows at a step's point, the steps before walked in order.
 Value reads(const std::vector<board::Fault>& faults, int step, const std::string& point) {
     board::Simulator sim(faults);
     for (int s = kFirstStep; s <= step; ++s)
         sim.enter(s);
-    return value_of(sim.read(point));
+    return sim.read(point);
 }
 
 // What a meter shows on a good board in a band, as a technician reads it off the step's text:

@@ -32,15 +32,18 @@ void TestOptions::command_line_data() {
     QTest::newRow("--simulate") << QStringList{"--simulate"} << true << false << 1 << "";
     QTest::newRow("--jog-tick 5") << QStringList{"--jog-tick", "5"} << false << false << 5 << "";
     QTest::newRow("--jog-tick=50") << QStringList{"--jog-tick=50"} << false << false << 50 << "";
+    // The same range a session file's jog_tick_ms is read with.
+    QTest::newRow("--jog-tick 1000")
+        << QStringList{"--jog-tick", "1000"} << false << false << 1000 << "";
     QTest::newRow("--jog-tick 0")
         << QStringList{"--jog-tick", "0"} << false << false << 1
-        << "--jog-tick takes a whole number of milliseconds from 1 to 50, not '0'.";
-    QTest::newRow("--jog-tick 51")
-        << QStringList{"--jog-tick", "51"} << false << false << 1
-        << "--jog-tick takes a whole number of milliseconds from 1 to 50, not '51'.";
+        << "--jog-tick takes a whole number of milliseconds from 1 to 1000, not '0'.";
+    QTest::newRow("--jog-tick 1001")
+        << QStringList{"--jog-tick", "1001"} << false << false << 1
+        << "--jog-tick takes a whole number of milliseconds from 1 to 1000, not '1001'.";
     QTest::newRow("--jog-tick 2.5")
         << QStringList{"--jog-tick", "2.5"} << false << false << 1
-        << "--jog-tick takes a whole number of milliseconds from 1 to 50, not '2.5'.";
+        << "--jog-tick takes a whole number of milliseconds from 1 to 1000, not '2.5'.";
     QTest::newRow("--jog-tick without a value")
         << QStringList{"--jog-tick"} << false << false << 1 << "Missing value after '--jog-tick'.";
     QTest::newRow("unknown option")

@@ -30,6 +30,8 @@ private slots:
     void committed_equal_drawn_data();
     void committed_equal_drawn();
     void captions_fit();
+    void captions_data();
+    void captions();
     void marks_data();
     void marks();
 };
@@ -61,6 +63,43 @@ void TestPictures::captions_fit() {
         QVERIFY2(
             caption_overflow(step).isEmpty(),
             qPrintable(QString("step %1: %2").arg(step).arg(caption_overflow(step).join(" / "))));
+}
+
+// The captions, made from the point table, word for word as the procedure's pictures have
+// always said them.
+void TestPictures::captions_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QStringList>("lines");
+    const QList<QPair<const char*, const char*>> all = {
+        {"Контроллер QOR-cnc: обзор платы", "на каждом шаге красным отмечено, где измерять"},
+        {"bit 0: LPT конт. 2 — земля (18): ≈ +5 В", "ТМ5 №1, №2, №3, ножка 1: ≈ +5 В"},
+        {"bit 1: LPT конт. 3 — земля (18): ≈ +5 В", "ТМ5 №1, №2, №3, ножка 2: ≈ +5 В"},
+        {"bit 2: LPT конт. 4 — земля (18): ≈ +5 В", "ТМ5 №1, №2, №3, ножка 5: ≈ +5 В"},
+        {"bit 3: LPT конт. 5 — земля (18): ≈ +5 В", "ТМ5 №1, №2, №3, ножка 6: ≈ +5 В"},
+        {"bit 4: LPT конт. 6 — земля (18): ≈ +5 В", "ТМ5 №1 (ось Х), ножки 3 и 12: ≈ +5 В"},
+        {"bit 5: LPT конт. 7 — земля (18): ≈ +5 В", "ТМ5 №2 (ось У), ножки 3 и 12: ≈ +5 В"},
+        {"bit 6: LPT конт. 8 — земля (18): ≈ +5 В", "ТМ5 №3 (ось Z), ножки 3 и 12: ≈ +5 В"},
+        {"bit 7: LPT конт. 9 — земля (18): ≈ +5 В",
+         "резистор базы ≈ +5 В; КТ972: эмиттер — коллектор < 1 В"},
+        {"КТ972 закрыт: база = 0 В", "эмиттер — коллектор (синим) = 12 В"},
+        {"ТМ5 хранят 0001: ножка 14 = 3…5 В", "транзисторы 1: земля — «черный» < 1 В"},
+        {"ТМ5 хранят 0010: ножка 13 (синим) = 3…5 В", "транзисторы 2: земля — «черный» < 1 В"},
+        {"ТМ5 хранят 0100: ножка 9 (синим) = 3…5 В", "транзисторы 3: земля — «черный» < 1 В"},
+        {"ТМ5 хранят 1000: ножка 8 (синим) = 3…5 В", "транзисторы 4: земля — «черный» < 1 В"},
+        {"ТМ5 хранят 0000: ножки 14, 13, 9, 8 < 0,5 В",
+         "все транзисторы закрыты: земля — «черный» = 12 В"},
+        {"Подключите моторы X, Y, Z к разъемам", "кнопки должны вращать роторы"},
+    };
+    for (int step = 0; step < all.size(); ++step)
+        QTest::newRow(qPrintable(QString("step %1").arg(step)))
+            << step
+            << QStringList{QString::fromUtf8(all[step].first), QString::fromUtf8(all[step].second)};
+}
+
+void TestPictures::captions() {
+    QFETCH(int, step);
+    QFETCH(QStringList, lines);
+    QCOMPARE(step_caption(step), lines);
 }
 
 void TestPictures::marks_data() {

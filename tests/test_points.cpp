@@ -109,34 +109,47 @@ void TestPoints::edges() {
     }
 }
 
-// The texts a person reads are made from the same edges the verdicts use.
+// The texts a person reads are made from the same edges the verdicts use, in Russian and in
+// the English of the lines for scripts.
 void TestPoints::texts_data() {
     QTest::addColumn<Band>("band");
     QTest::addColumn<double>("supply");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("short_text");
+    QTest::addColumn<QString>("english");
     QTest::newRow("high") << Band::High << 12.0 << "2,4…5,5 В"
-                          << "2,4…5,5 В";
+                          << "2,4…5,5 В"
+                          << "2.4...5.5 V";
     QTest::newRow("low") << Band::Low << 12.0 << "≤ 0,8 В"
-                         << "≤ 0,8 В";
+                         << "≤ 0,8 В"
+                         << "<= 0.8 V";
     QTest::newRow("output 1") << Band::OutputHigh << 12.0 << "2,4…5,5 В"
-                              << "2,4…5,5 В";
+                              << "2,4…5,5 В"
+                              << "2.4...5.5 V";
     QTest::newRow("output 0") << Band::OutputLow << 12.0 << "< 0,5 В"
-                              << "< 0,5 В";
+                              << "< 0,5 В"
+                              << "< 0.5 V";
     QTest::newRow("open") << Band::Open << 12.0 << "< 1 В"
-                          << "< 1 В";
+                          << "< 1 В"
+                          << "< 1 V";
     QTest::newRow("closed") << Band::Closed << 12.0 << "≥ 9,6 В (0,8 × 12,0 В)"
-                            << "≥ 9,6 В";
+                            << "≥ 9,6 В"
+                            << ">= 9.6 V (0.8 x 12 V)";
     QTest::newRow("closed, 11.6 V") << Band::Closed << 11.6 << "≥ 9,28 В (0,8 × 11,6 В)"
-                                    << "≥ 9,28 В";
+                                    << "≥ 9,28 В"
+                                    << ">= 9.28 V (0.8 x 11.6 V)";
     QTest::newRow("+5 V") << Band::Logic5V << 12.0 << "4,75…5,25 В"
-                          << "4,75…5,25 В";
+                          << "4,75…5,25 В"
+                          << "4.75...5.25 V";
     QTest::newRow("+12 V") << Band::Supply << 12.0 << "11,4…12,6 В (12,0 В ± 5 %)"
-                           << "11,4…12,6 В";
+                           << "11,4…12,6 В"
+                           << "11.4...12.6 V";
     QTest::newRow("ground") << Band::Continuity << 12.0 << "звонится (< 2 Ом)"
-                            << "< 2 Ом";
+                            << "< 2 Ом"
+                            << "continuity (< 2 ohm)";
     QTest::newRow("motor") << Band::Turns << 12.0 << "вращается"
-                           << "вращается";
+                           << "вращается"
+                           << "turns";
 }
 
 void TestPoints::texts() {
@@ -144,8 +157,11 @@ void TestPoints::texts() {
     QFETCH(double, supply);
     QFETCH(QString, text);
     QFETCH(QString, short_text);
+    QFETCH(QString, english);
     QCOMPARE(QString::fromStdString(expected_text(band, supply)), text);
     QCOMPARE(QString::fromStdString(expected_short(band, supply)), short_text);
+    QCOMPARE(QString::fromStdString(expected_text(band, supply, board::Language::English)),
+             english);
 }
 
 // Every point a step asks for is one of the board's, and a good board after that step's bytes

@@ -41,6 +41,8 @@ private slots:
     void plain_file();
     void bad_files_data();
     void bad_files();
+    void edges_open_data();
+    void edges_open();
     void load_names_the_file();
     void full_disk_keeps_the_old_file();
     void read_only_folder();
@@ -265,6 +267,10 @@ void TestSession::bad_files_data() {
         << "\"started\" must be a date and time such as \"2026-12-15T10:00:00\"";
     QTest::newRow("jog tick zero") << head2 + R"("jog_tick_ms": 0, "readings": []})"
                                    << "\"jog_tick_ms\" must be a whole number of ms from 1 to 1000";
+    QTest::newRow("jog tick over") << head2 + R"("jog_tick_ms": 1001, "readings": []})"
+                                   << "\"jog_tick_ms\" must be a whole number of ms from 1 to 1000";
+    QTest::newRow("supply over") << head2 + R"("supply_volts": 100.5, "readings": []})"
+                                 << "\"supply_volts\" must be volts above 0 and at most 100";
     QTest::newRow("closed as text") << head2 + R"("closed": "yes", "readings": []})"
                                     << "\"closed\" must be true or false";
     QTest::newRow("board as number") << head2 + R"("board": 7, "readings": []})"
@@ -287,6 +293,25 @@ void TestSession::bad_files() {
     QFETCH(QByteArray, json);
     QFETCH(QString, message);
     QCOMPARE(refusal(json), message);
+}
+
+// The edges of the ranges the window and the command line offer: files at them open.
+void TestSession::edges_open_data() {
+    QTest::addColumn<QByteArray>("fields");
+    QTest::addColumn<double>("supply");
+    QTest::addColumn<int>("tick");
+    QTest::newRow("lowest") << QByteArray(R"("supply_volts": 0.1, "jog_tick_ms": 1)") << 0.1 << 1;
+    QTest::newRow("highest") << QByteArray(R"("supply_volts": 100, "jog_tick_ms": 1000)") << 100.0
+                             << 1000;
+}
+
+void TestSession::edges_open() {
+    QFETCH(QByteArray, fields);
+    QFETCH(double, supply);
+    QFETCH(int, tick);
+    const Session s = parse_session(kHead2 + fields + R"(, "readings": []})");
+    QCOMPARE(s.supply_volts, supply);
+    QCOMPARE(s.jog_tick_ms, std::optional<int>(tick));
 }
 
 // A bad file loads nothing, and the message says which file.

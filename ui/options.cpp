@@ -1,5 +1,7 @@
 #include "ui/options.h"
 
+#include "board/limits.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -49,8 +51,10 @@ Options parse_options(const QStringList& arguments) {
         QStringLiteral("Run on the simulated board even where the machine has parallel ports."));
     const QCommandLineOption jog_tick(
         QStringLiteral("jog-tick"),
-        QStringLiteral("The jog timer's interval, 1 to 50 ms (default 1). A motor that only "
-                       "hums at 1 ms may turn at a slower pace."),
+        QStringLiteral("The jog timer's interval, %1 to %2 ms (default 1). A motor that only "
+                       "hums at 1 ms may turn at a slower pace.")
+            .arg(board::kJogTickLeast)
+            .arg(board::kJogTickMost),
         QStringLiteral("MS"), QStringLiteral("1"));
     const QCommandLineOption board(
         QStringLiteral("board"),
@@ -165,9 +169,11 @@ Options parse_options(const QStringList& arguments) {
     options.board = parser.isSet(board);
     bool ok = false;
     const int tick = parser.value(jog_tick).toInt(&ok);
-    if (!ok || tick < 1 || tick > 50) {
-        options.error = QStringLiteral("--jog-tick takes a whole number of milliseconds from 1 "
-                                       "to 50, not '%1'.")
+    if (!ok || !board::jog_tick_allowed(tick)) {
+        options.error = QStringLiteral("--jog-tick takes a whole number of milliseconds from %1 "
+                                       "to %2, not '%3'.")
+                            .arg(board::kJogTickLeast)
+                            .arg(board::kJogTickMost)
                             .arg(parser.value(jog_tick));
         return options;
     }

@@ -1,5 +1,6 @@
 #include "ui/session_panel.h"
 
+#include "board/limits.h"
 #include "diagnosis/points.h"
 #include "report/report.h"
 #include "session/session_file.h"
@@ -50,7 +51,7 @@ SessionPanel::SessionPanel(session::BenchSession& bench, ReportHead& head, QWidg
     auto* board_label = new QLabel(QStringLiteral("плата"), parent);
     board_label->setBuddy(board_name_);
     supply_ = new QDoubleSpinBox(parent);
-    supply_->setRange(1, diagnosis::kVoltsLimit);
+    supply_->setRange(board::kSupplyLeast, board::kSupplyMost);
     supply_->setDecimals(1);
     supply_->setSingleStep(0.1);
     supply_->setSuffix(QStringLiteral(" В"));
