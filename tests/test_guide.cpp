@@ -147,6 +147,8 @@ private slots:
     void the_slower_jog_first();
     void needs();
     void an_open_enable_worked_out_by_hand();
+    void one_slip_names_no_other_part_data();
+    void one_slip_names_no_other_part();
 };
 
 // Every fault the simulator knows: found names its part, in a group of at most three; never a
@@ -461,6 +463,41 @@ void TestGuide::an_open_enable_worked_out_by_hand() {
     QCOMPARE(p.kind, Proposal::Kind::Found);
     QCOMPARE(p.parts, std::vector<std::string>{"track:TM5.3:3"});
     QVERIFY2(readings <= 8, qPrintable(walk));
+    // Not on one reading alone: the floating pin was read at least twice.
+    int pin = 0;
+    for (const auto* list : {&s.readings, &s.earlier})
+        for (const Entry& e : *list)
+            pin += e.point == "TM5.3:3" && e.value.kind == Value::Kind::Volts &&
+                   e.value.volts > 1 && e.value.volts < 2;
+    QVERIFY2(pin >= 2, qPrintable(walk));
+}
+
+void TestGuide::one_slip_names_no_other_part_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("slip_at");
+    // Every motor still: the second answer, Y's, given as "turns", alone speaks against the
+    // slower jog; X's phases fit everything else.
+    QTest::newRow("the jog too fast, motor Y answered turning") << "jog-tick@fast" << 1;
+    // The first answer given the wrong way: the guide starts on the wrong axis.
+    QTest::newRow("Z's phases, motor X answered still") << "phases:Z@swapped" << 0;
+}
+
+// One slip at a reading that alone spoke against another explanation: the guide reads against
+// every explanation one slip away twice before it names a part, so it names the right one.
+void TestGuide::one_slip_names_no_other_part() {
+    QFETCH(QString, fault);
+    QFETCH(int, slip_at);
+    const board::Fault f = board::parse_fault(fault.toStdString());
+    Technician t;
+    t.slip_at = slip_at;
+    t.slip = Technician::Slip::Flip;
+    const GuidedRun run = follow_guide({f}, board::kDefaultSupply, 60, t);
+    const QString what = QString::number(run.readings) + " readings, " +
+                         QString::fromStdString(run.last.first_line());
+    QCOMPARE(run.last.kind, Proposal::Kind::Found);
+    QVERIFY2(std::find(run.last.parts.begin(), run.last.parts.end(), f.part()) !=
+                 run.last.parts.end(),
+             qPrintable(what));
 }
 
 QTEST_GUILESS_MAIN(TestGuide)
