@@ -25,7 +25,8 @@ constexpr double kRuledOut = 0.05;
 // is worth: the explanations it speaks against a second time count whole, those it speaks
 // against for the first time (and so only sets up a second reading) half.
 constexpr double kFirstAgainst = 0.5;
-// The ways the board may be that a reading is planned on: those within this of the likeliest.
+// The members a second reading against the rest is planned for: those within this of the
+// likeliest.
 constexpr double kPlanned = 1e-3;
 
 std::string decimal(double v, int decimals) {
@@ -222,9 +223,9 @@ private:
         return {};
     }
 
-    // A reading that alone tells the best group from the next-likeliest explanation (another
-    // group, a supply, the ground, no fault with one slip) could be that slip: it is measured
-    // again before anything is named.
+    // A reading that alone tells the best group from another explanation (another group, a
+    // supply, the ground, no fault with one slip) could be that slip: it is measured again
+    // before anything is named.
     Proposal again() const {
         const int rep = fewest_slips(best_);
         std::vector<int> order;
@@ -407,10 +408,11 @@ private:
 
     // Once every explanation a reading could tell from the best was spoken against, what is
     // left is to speak against each a second time (no found while one slip could explain it
-    // away): for each way the board may be, weighed by how likely it is, the explanations of
-    // other groups resting on fewer than two readings against them that this reading would
+    // away): for each member of the best group, weighed by how likely it is, the explanations
+    // of other groups resting on fewer than two readings against them that this reading would
     // speak against. One reading that speaks against several at once saves readings; a reading
-    // taken again counts as any other.
+    // taken again counts as any other. If the best group is wrong, these are the readings that
+    // show it.
     double against(const Point& c) const {
         return by_outcome(c, [this](auto outcome) {
             thread_local std::vector<std::uint16_t> says;
@@ -422,11 +424,10 @@ private:
                 if (group_[static_cast<std::size_t>(t)] != best_)
                     continue;
                 const std::uint16_t o = outcome(t);
-                const int own = group_[static_cast<std::size_t>(t)];
                 double count = 0;
                 for (std::size_t f = 0; f < explanations_.size(); ++f) {
                     const int m = explanations_[f];
-                    if (says[f] == o || group_[static_cast<std::size_t>(m)] == own)
+                    if (says[f] == o || group_[static_cast<std::size_t>(m)] == best_)
                         continue;
                     const int apart = slips(m) - slips(t);
                     if (apart < 2)

@@ -210,7 +210,7 @@ void TestGuide::found_waits_for_the_readings() {
                                                        {14, "VT3:EC", Value::of(11.9), {}},
                                                        {3, "TM5.1:5", Value::of(4.9), {}}})
         s.set(e);
-    // VT3 at step 12 alone tells the transistor from the next-likeliest explanation: it, and
+    // VT3 at step 12 alone tells the transistor from another explanation: it, and
     // each lone reading after it, is read again before anything is named.
     Proposal q = propose(s);
     QCOMPARE(QString::fromStdString(q.first_line()), QString("next: step 12 VT3:EC"));
