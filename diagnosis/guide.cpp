@@ -22,6 +22,13 @@ constexpr double kStanding = 1e-3;
 // A group that explains the readings this much worse than the best one is ruled out: a
 // reading spoke against it.
 constexpr double kRuledOut = 0.05;
+// Once every explanation a reading could tell from the best was spoken against, what a reading
+// is worth: the explanations it speaks against a second time count whole, those it speaks
+// against for the first time (and so only sets up a second reading) half.
+constexpr double kFirstAgainst = 0.5;
+// The members a second reading against the rest is planned for: those within this of the
+// likeliest.
+constexpr double kPlanned = 1e-3;
 
 std::string decimal(double v, int decimals) {
     return board::volts(v, decimals);
@@ -75,9 +82,23 @@ public:
                 if (!h_.explains(m, e))
                     slips_[static_cast<std::size_t>(m)] += 1 + e.confirmed;
         const double top = *std::max_element(post_.begin(), post_.end());
-        for (int m = 0; m < h_.members(); ++m)
+        for (int m = 0; m < h_.members(); ++m) {
             if (post_[static_cast<std::size_t>(m)] >= 1e-7 * top)
                 active_.push_back(m);
+            if (post_[static_cast<std::size_t>(m)] >= kPlanned * top)
+                likely_.push_back(m);
+        }
+        // Each family by its likeliest member (a valued one at the value the readings fit), and
+        // no fault.
+        std::vector<int> likeliest(h_.families().size(), -1);
+        for (int m = 1; m < h_.members(); ++m) {
+            int& r = likeliest[family(m)];
+            if (r < 0 || post_[static_cast<std::size_t>(m)] > post_[static_cast<std::size_t>(r)])
+                r = m;
+        }
+        explanations_.push_back(0);
+        for (int r : likeliest)
+            explanations_.push_back(r);
         // The members of each valued family, whose values a reading may split.
         for (const Hypotheses::Family& f : h_.families()) {
             if (f.count < 2)
@@ -198,9 +219,9 @@ private:
         return {};
     }
 
-    // A reading that alone tells the best group from the next-likeliest explanation (another
-    // group, a supply, the ground, no fault with one slip) could be that slip: it is measured
-    // again before anything is named.
+    // A reading that alone tells the best group from another explanation (another group, a
+    // supply, the ground, no fault with one slip) could be that slip: it is measured again
+    // before anything is named.
     Proposal again() const {
         const int rep = fewest_slips(best_);
         std::vector<int> order;
@@ -209,9 +230,8 @@ private:
                 order.push_back(g);
         std::stable_sort(order.begin(), order.end(),
                          [this](int a, int b) { return mass(a) > mass(b); });
-        // The next-likeliest explanation, and no fault.
-        if (order.size() > 1)
-            order = {order.front(), no_fault_};
+        // The likeliest first; any other explanation one slip away counts too, or one slip at
+        // a reading that spoke against it alone would name the wrong part.
         for (int g : order) {
             const int other = fewest_slips(g);
             if (other < 0 || slips(other) > slips(rep) + 1)
@@ -331,38 +351,88 @@ private:
         return p;
     }
 
-    // The information a reading at a point gives on which group holds the fault, in bits, for
-    // these member weights: what its outcome tells, less what it tells only of a valued
-    // fault's value.
-    double gain(const Point& c, const std::vector<double>& w) const {
+    // What a reading at a point would say, as each member has it: for a point read already,
+    // only whether the member explains that reading (read again, it can only confirm it or
+    // speak for those that do not), else the outcome the member predicts.
+    template <class Use> auto by_outcome(const Point& c, Use use) const {
+        if (const Evidence* e = evidence_at(c))
+            return use([this, e](int m) -> std::uint16_t { return h_.explains(m, *e) ? 0 : 1; });
         const int at = board::meter_index(c.id());
-        thread_local std::vector<std::pair<std::uint16_t, double>> outs;
-        outs.clear();
-        double total = 0;
-        for (int m : active_) {
-            const double x = w[static_cast<std::size_t>(m)];
-            if (x <= 0)
-                continue;
-            add(outs, h_.outcome(m, c.step, at), x);
-            total += x;
-        }
-        if (total <= 0)
-            return 0;
-        double g = entropy(outs, total);
-        for (const std::vector<int>& members : valued_) {
+        return use([this, &c, at](int m) { return h_.outcome(m, c.step, at); });
+    }
+
+    const Evidence* evidence_at(const Point& c) const {
+        for (const Evidence& e : ev_)
+            if (e.step == c.step && e.at == &c)
+                return &e;
+        return nullptr;
+    }
+
+    // The information a reading at a point gives on which group holds the fault, in bits: what
+    // its outcome tells, less what it tells only of a valued fault's value.
+    double gain(const Point& c) const {
+        return by_outcome(c, [this](auto outcome) {
+            thread_local std::vector<std::pair<std::uint16_t, double>> outs;
             outs.clear();
-            double mass = 0;
-            for (int m : members) {
-                const double x = w[static_cast<std::size_t>(m)];
+            double total = 0;
+            for (int m : active_) {
+                const double x = post_[static_cast<std::size_t>(m)];
                 if (x <= 0)
                     continue;
-                add(outs, h_.outcome(m, c.step, at), x);
-                mass += x;
+                add(outs, outcome(m), x);
+                total += x;
             }
-            if (mass > 0)
-                g -= mass / total * entropy(outs, mass);
-        }
-        return g;
+            if (total <= 0)
+                return 0.0;
+            double g = entropy(outs, total);
+            for (const std::vector<int>& members : valued_) {
+                outs.clear();
+                double mass = 0;
+                for (int m : members) {
+                    const double x = post_[static_cast<std::size_t>(m)];
+                    if (x <= 0)
+                        continue;
+                    add(outs, outcome(m), x);
+                    mass += x;
+                }
+                if (mass > 0)
+                    g -= mass / total * entropy(outs, mass);
+            }
+            return g;
+        });
+    }
+
+    // Once every explanation a reading could tell from the best was spoken against, what is
+    // left is to speak against each a second time (no found while one slip could explain it
+    // away): for each member of the best group, weighed by how likely it is, the explanations
+    // of other groups resting on fewer than two readings against them that this reading would
+    // speak against. One reading that speaks against several at once saves readings; a reading
+    // taken again counts as any other. If the best group is wrong, these are the readings that
+    // show it.
+    double against(const Point& c) const {
+        return by_outcome(c, [this](auto outcome) {
+            thread_local std::vector<std::uint16_t> says;
+            says.resize(explanations_.size());
+            for (std::size_t f = 0; f < explanations_.size(); ++f)
+                says[f] = outcome(explanations_[f]);
+            double worth = 0;
+            for (int t : likely_) {
+                if (group_[static_cast<std::size_t>(t)] != best_)
+                    continue;
+                const std::uint16_t o = outcome(t);
+                double count = 0;
+                for (std::size_t f = 0; f < explanations_.size(); ++f) {
+                    const int m = explanations_[f];
+                    if (says[f] == o || group_[static_cast<std::size_t>(m)] == best_)
+                        continue;
+                    const int apart = slips(m) - slips(t);
+                    if (apart < 2)
+                        count += apart <= 0 ? kFirstAgainst : 1.0;
+                }
+                worth += post_[static_cast<std::size_t>(t)] * count;
+            }
+            return worth;
+        });
     }
 
     // The point that splits the groups still standing best: the most information on which
@@ -372,15 +442,13 @@ private:
             const Point* point;
             double gain;
         };
+        // Spoken against once, every explanation waits for a second reading against it.
+        const bool second = settled();
         std::vector<Scored> scored;
         for (const Point* c : h_.candidates()) {
-            // A reading taken is worth taking again only where it speaks against no fault and
-            // nothing said it twice.
-            if (measured_.count({c->step, c->id()}) && !again_worth(*c))
-                continue;
             if (!cost(*c))
                 continue;
-            const double g = gain(*c, post_);
+            const double g = second ? against(*c) : gain(*c);
             if (g > kNoGain)
                 scored.push_back({c, g});
         }
@@ -399,17 +467,16 @@ private:
                 pick = &s;
         }
         const bool taken = measured_.count({pick->point->step, pick->point->id()}) > 0;
-        return next(pick->point, std::string(taken ? "measure again: " : "") +
-                                     "of the hypotheses left it splits " +
+        const std::string again = taken ? "measure again: " : "";
+        if (second)
+            return next(pick->point, again +
+                                         "of the explanations resting on one reading it speaks "
+                                         "against the most: " +
+                                         contenders(*pick->point) + " (" + decimal(pick->gain, 2) +
+                                         ")");
+        return next(pick->point, again + "of the hypotheses left it splits " +
                                      contenders(*pick->point) + " best: " + decimal(pick->gain, 2) +
                                      " bits");
-    }
-
-    bool again_worth(const Point& p) const {
-        for (std::size_t i : unexplained_)
-            if (ev_[i].step == p.step && ev_[i].at == &p)
-                return ev_[i].confirmed == 0;
-        return false;
     }
 
     static void add(std::vector<std::pair<std::uint16_t, double>>& outs, std::uint16_t o,
@@ -516,6 +583,8 @@ private:
     bool only_step0_ = true;               // no reading yet but at step 0
     std::vector<int> slips_;               // per member, the readings it takes as slips
     std::vector<int> active_;
+    std::vector<int> likely_;       // the members a reading is planned on
+    std::vector<int> explanations_; // each family's likeliest member, and no fault
     std::vector<std::vector<int>> valued_;
 };
 

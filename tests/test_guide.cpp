@@ -86,6 +86,27 @@ Session good_walk() {
     return s;
 }
 
+// A board with the track to pin 3 of the Z latch (TM5.3) open, as worked out from the circuit
+// and the steps' texts: the pin floats at about 1,5 V at every step, which the latch takes as
+// 1, so its bits 2 and 3 (outputs 9 and 8) follow the data lines instead of holding them.
+// After steps 12 and 13 drop the enables, the data lines are back at 0: output 9 at step 12
+// and output 8 at step 13 read a 0, and VT11 and VT12 behind them stay closed. Before step 7
+// the latch holds nothing a step decides; after it, its outputs and drivers read right
+// elsewhere. Jogged, motor Z does not turn: outputs 9 and 8 take each coil pattern before the
+// strobe and 14 and 13 after it, so two coils are on at a changeover and no coil takes over
+// from another alone. Every other point reads what a good board reads in its band.
+Value open_z_enable(int step, const std::string& point) {
+    if (point == "TM5.3:3")
+        return Value::of(1.5);
+    if ((step == 12 && point == "TM5.3:9") || (step == 13 && point == "TM5.3:8"))
+        return Value::of(0.2);
+    if ((step == 12 && point == "VT11:EC") || (step == 13 && point == "VT12:EC"))
+        return Value::of(11.8);
+    if (point == "M:Z+" || point == "M:Z-")
+        return Value::bad();
+    return typical(find_point(step, point)->band);
+}
+
 // Proposals followed while each asks to measure a reading again, the technician reading the
 // same again; the first other proposal.
 Proposal after_again(Session& s, int limit = 6) {
@@ -119,12 +140,16 @@ private slots:
     void bridges();
     void the_slower_jog_first();
     void needs();
+    void an_open_enable_worked_out_by_hand();
+    void one_slip_names_no_other_part_data();
+    void one_slip_names_no_other_part();
 };
 
 // Every fault the simulator knows: found names its part, in a group of at most three; never a
-// wrong part. Each found waits for its lone readings to be taken again, which costs readings:
-// the bench reports how many (its target, 15 at worst, is not met by every fault), this checks
-// the guide does not wander.
+// wrong part; and the guide does not wander. Nothing is named while one slip could explain it
+// away, which costs readings: a motor that does not turn with its drivers right takes at least
+// 20 (each of the axis's four drivers open and shorted spoken against twice, the motor twice,
+// another motor twice), so the bound is the motors' 22; every other fault stays within 17.
 void TestGuide::every_fault_is_found() {
     for (const board::Fault& f : board::fault_catalogue()) {
         if (!f.is_fault())
@@ -136,7 +161,9 @@ void TestGuide::every_fault_is_found() {
         const auto& parts = run.last.parts;
         QVERIFY2(std::find(parts.begin(), parts.end(), f.part()) != parts.end(), qPrintable(what));
         QVERIFY2(parts.size() <= 3, qPrintable(what));
-        QVERIFY2(run.readings <= 30, qPrintable(what));
+        const bool motor =
+            f.kind == board::FaultKind::CoilOpen || f.kind == board::FaultKind::PhasesSwapped;
+        QVERIFY2(run.readings <= (motor ? 22 : 17), qPrintable(what));
     }
 }
 
@@ -177,7 +204,7 @@ void TestGuide::found_waits_for_the_readings() {
                                                        {14, "VT3:EC", Value::of(11.9), {}},
                                                        {3, "TM5.1:5", Value::of(4.9), {}}})
         s.set(e);
-    // VT3 at step 12 alone tells the transistor from the next-likeliest explanation: it, and
+    // VT3 at step 12 alone tells the transistor from another explanation: it, and
     // each lone reading after it, is read again before anything is named.
     Proposal q = propose(s);
     QCOMPARE(QString::fromStdString(q.first_line()), QString("next: step 12 VT3:EC"));
@@ -408,6 +435,63 @@ void TestGuide::needs() {
     p = propose(s, kJogStep);
     QCOMPARE(QString::fromStdString(p.first_line()), QString("next: step 0 GND"));
     QCOMPARE(p.needs, std::vector<std::string>{"выключите питание"});
+}
+
+// The open track to TM5.3's enable, pin 3, the board's readings worked out by hand: the guide
+// names the track alone, in a few readings, and never proposes "found" for another part on the
+// way.
+void TestGuide::an_open_enable_worked_out_by_hand() {
+    Session s;
+    int at = kFirstStep;
+    Proposal p = propose(s, at);
+    int readings = 0;
+    QString walk;
+    for (; p.kind == Proposal::Kind::Next && readings < 30; ++readings) {
+        at = p.point->step;
+        const Value v = open_z_enable(at, p.point->id());
+        walk += QString::fromStdString(p.first_line() + " = " + value_text(v) + "\n");
+        s.retake({at, p.point->id(), v, {}});
+        p = propose(s, at);
+    }
+    walk += QString::fromStdString(p.first_line());
+    QCOMPARE(p.kind, Proposal::Kind::Found);
+    QCOMPARE(p.parts, std::vector<std::string>{"track:TM5.3:3"});
+    QVERIFY2(readings <= 8, qPrintable(walk));
+    // Not on one reading alone: the floating pin was read at least twice.
+    int pin = 0;
+    for (const auto* list : {&s.readings, &s.earlier})
+        for (const Entry& e : *list)
+            pin += e.point == "TM5.3:3" && e.value.kind == Value::Kind::Volts &&
+                   e.value.volts > 1 && e.value.volts < 2;
+    QVERIFY2(pin >= 2, qPrintable(walk));
+}
+
+void TestGuide::one_slip_names_no_other_part_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("slip_at");
+    // Every motor still: the second answer, Y's, given as "turns", alone speaks against the
+    // slower jog; X's phases fit everything else.
+    QTest::newRow("the jog too fast, motor Y answered turning") << "jog-tick@fast" << 1;
+    // The first answer given the wrong way: the guide starts on the wrong axis.
+    QTest::newRow("Z's phases, motor X answered still") << "phases:Z@swapped" << 0;
+}
+
+// One slip at a reading that alone spoke against another explanation: the guide reads against
+// every explanation one slip away twice before it names a part, so it names the right one.
+void TestGuide::one_slip_names_no_other_part() {
+    QFETCH(QString, fault);
+    QFETCH(int, slip_at);
+    const board::Fault f = board::parse_fault(fault.toStdString());
+    Technician t;
+    t.slip_at = slip_at;
+    t.slip = Technician::Slip::Flip;
+    const GuidedRun run = follow_guide({f}, board::kDefaultSupply, 60, t);
+    const QString what = QString::number(run.readings) + " readings, " +
+                         QString::fromStdString(run.last.first_line());
+    QCOMPARE(run.last.kind, Proposal::Kind::Found);
+    QVERIFY2(std::find(run.last.parts.begin(), run.last.parts.end(), f.part()) !=
+                 run.last.parts.end(),
+             qPrintable(what));
 }
 
 QTEST_GUILESS_MAIN(TestGuide)
