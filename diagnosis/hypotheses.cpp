@@ -3,11 +3,13 @@
 #include "board/simulator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace qor::diagnosis {
 namespace {
@@ -67,6 +69,9 @@ double weight(const Fault& f) {
     }
     return 0;
 }
+
+// Threads that work out a set of predictions.
+constexpr int kBuildThreads = 4;
 
 // "No fault" against all the faults together, before any reading.
 constexpr double kNoFault = 0.3;
@@ -217,20 +222,29 @@ bool reversed(const Value& value) {
     return value.kind == Value::Kind::Volts && value.volts < board::kReversed;
 }
 
-Hypotheses::Hypotheses(double supply) : supply_(supply), points_(board::meter_points().size()) {
+Hypotheses::Hypotheses(double supply, std::vector<Fault> base, const std::vector<bool>& wanted)
+    : supply_(supply), base_(std::move(base)), points_(board::meter_points().size()) {
     faults_.push_back({});
     family_.push_back(-1);
     prior_.push_back(0);
+    // "No fault" weighs against every family, those left out included.
     double total = 0;
+    std::size_t order = 0; // the family's place among all of them
+    std::vector<std::pair<Fault, bool>> seen_families;
     for (const Fault& f : board::fault_catalogue()) {
         if (!f.is_fault())
             continue;
         // A valued mode's catalogue entries (a supply's missing and low) are one family.
         bool seen = false;
-        for (const Family& have : families_)
-            seen =
-                seen || (f.valued() && have.fault.kind == f.kind && have.fault.part() == f.part());
+        for (const auto& [have, kept] : seen_families)
+            seen = seen || (f.valued() && have.kind == f.kind && have.part() == f.part());
         if (seen)
+            continue;
+        const bool kept = wanted.empty() || (order < wanted.size() && wanted[order]);
+        seen_families.emplace_back(f, kept);
+        ++order;
+        total += weight(f);
+        if (!kept)
             continue;
         Family fam{f, weight(f), members(), 0, 0};
         if (f.valued()) {
@@ -249,7 +263,6 @@ Hypotheses::Hypotheses(double supply) : supply_(supply), points_(board::meter_po
             prior_.push_back(fam.weight);
             fam.count = 1;
         }
-        total += fam.weight;
         families_.push_back(fam);
     }
     prior_[0] = total * kNoFault / (1 - kNoFault);
@@ -268,9 +281,13 @@ Hypotheses::Hypotheses(double supply) : supply_(supply), points_(board::meter_po
     const auto& nodes = board::nodes();
     table_.assign(faults_.size() * kSteps * points_, 0.0f);
     outcomes_.assign(table_.size(), 0);
-    for (int m = 0; m < members(); ++m) {
-        board::Simulator sim(m == 0 ? std::vector<Fault>{} : std::vector<Fault>{faults_[m]},
-                             supply);
+    // Each member simulated on its own: spread over a few threads, so that a set made while the
+    // technician waits (several faults at once) stays well under a decision's time.
+    auto simulate = [&](int m) {
+        std::vector<Fault> faults = base_;
+        if (m > 0)
+            faults.push_back(faults_[static_cast<std::size_t>(m)]);
+        board::Simulator sim(faults, supply);
         for (int s = kFirstStep; s <= kLastStep; ++s) {
             sim.enter(s);
             for (std::size_t i = 0; i < points_; ++i) {
@@ -281,7 +298,20 @@ Hypotheses::Hypotheses(double supply) : supply_(supply), points_(board::meter_po
                 outcomes_[at] = outcome_of(n, v, supply);
             }
         }
-    }
+    };
+    const int threads =
+        std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kBuildThreads);
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int m = next++; m < members(); m = next++)
+            simulate(m);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
 
     footprint_.assign(faults_.size(), 0);
     for (int m = 0; m < members(); ++m)
@@ -348,10 +378,17 @@ std::shared_ptr<const Hypotheses> Hypotheses::for_supply(double supply) {
             kept.push_front(found);
             return found;
         }
-    kept.push_front(std::shared_ptr<const Hypotheses>(new Hypotheses(supply)));
+    kept.push_front(std::shared_ptr<const Hypotheses>(new Hypotheses(supply, {}, {})));
     if (kept.size() > kKept)
         kept.pop_back();
     return kept.front();
+}
+
+std::shared_ptr<const Hypotheses> Hypotheses::given(double supply, const std::vector<Fault>& base,
+                                                    const std::vector<bool>& wanted) {
+    if (base.empty() && wanted.empty())
+        return for_supply(supply);
+    return std::shared_ptr<const Hypotheses>(new Hypotheses(supply, base, wanted));
 }
 
 double slip(const Evidence& e) {

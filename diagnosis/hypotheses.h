@@ -61,9 +61,18 @@ public:
 
     // The hypotheses for a session's supply, made once per supply and kept for the last few.
     static std::shared_ptr<const Hypotheses> for_supply(double supply);
+    // The same with these faults already on the board: member 0 is the board with them alone,
+    // every other member them and one fault more, of the families `wanted` marks (in the order
+    // of the plain hypotheses' families; empty for all). Made afresh each time: a few
+    // families take a few milliseconds, and nothing is kept that a long session would pile up.
+    static std::shared_ptr<const Hypotheses> given(double supply,
+                                                   const std::vector<board::Fault>& base,
+                                                   const std::vector<bool>& wanted = {});
 
     double supply() const { return supply_; }
-    // Member 0 is "no fault"; every other member is one fault at one value.
+    // The faults every member has besides its own; empty for the plain hypotheses.
+    const std::vector<board::Fault>& base() const { return base_; }
+    // Member 0 is "no fault" (but the base); every other member is one fault at one value.
     int members() const { return static_cast<int>(faults_.size()); }
     const board::Fault& fault(int member) const { return faults_[member]; }
     int family_of(int member) const { return family_[member]; } // -1 for no fault
@@ -98,7 +107,7 @@ public:
     static constexpr float kBad = -1e6f;
 
 private:
-    explicit Hypotheses(double supply);
+    Hypotheses(double supply, std::vector<board::Fault> base, const std::vector<bool>& wanted);
     std::size_t index(int member, int step, int point) const {
         return (static_cast<std::size_t>(member) * kSteps + static_cast<std::size_t>(step)) *
                    points_ +
@@ -106,6 +115,7 @@ private:
     }
 
     double supply_;
+    std::vector<board::Fault> base_;
     std::size_t points_;
     std::vector<board::Fault> faults_;
     std::vector<int> family_;

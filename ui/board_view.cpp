@@ -203,6 +203,10 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     connect(save_, &QPushButton::clicked, this, [this] { file_clicked(FileAsk::Save); });
     connect(open_, &QPushButton::clicked, this, [this] { file_clicked(FileAsk::Open); });
     connect(report_, &QPushButton::clicked, this, [this] { file_clicked(FileAsk::Report); });
+    repaired_ = new QPushButton(QStringLiteral("Исправлено"), this);
+    repaired_->setToolTip(QStringLiteral("Ctrl+R: найденные детали исправлены"));
+    repaired_->setEnabled(false);
+    connect(repaired_, &QPushButton::clicked, this, &BoardView::repair_found);
     new_session_ = new QPushButton(QStringLiteral("Новый сеанс"), this);
     new_session_->setToolTip(
         QStringLiteral("Закрыть сеанс этой платы и начать сеанс следующей; закрытый сеанс "
@@ -548,8 +552,8 @@ void BoardView::order_tabs() {
         if (QLineEdit* e = entry(row))
             order << e;
     order << meter_->take_button() << meter_->mute_box() << meter_->chooser_button() << suspects_
-          << save_ << open_ << report_ << head_->customer() << board_name_ << head_->technician()
-          << supply_ << new_session_ << head_->notes();
+          << save_ << open_ << report_ << repaired_ << head_->customer() << board_name_
+          << head_->technician() << supply_ << new_session_ << head_->notes();
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -571,6 +575,7 @@ QString BoardView::keys_help() {
         {"Esc", "остановить мотор"},
         {"Ctrl+N", "точка, которую поиск неисправности предлагает измерить дальше"},
         {"Ctrl+T", "другая точка шага"},
+        {"Ctrl+R", "«Исправлено»: найденные детали исправлены, поиск идет дальше"},
         {"Ctrl+H", "заголовок отчёта: заказчик, плата, проверил, заметки"},
         {"Ctrl+S / Ctrl+O / Ctrl+P", "сохранить / открыть сеанс / отчёт"},
         {"Ctrl+B", "главное окно"},
@@ -915,6 +920,7 @@ void BoardView::build_layout() {
     files->addWidget(save_);
     files->addWidget(open_);
     files->addWidget(report_);
+    files->addWidget(repaired_);
     files->addStretch();
     side->addLayout(files);
 
@@ -962,6 +968,7 @@ void BoardView::build_actions() {
     add(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { file_clicked(FileAsk::Report); });
     add(QKeySequence(Qt::CTRL | Qt::Key_B), [this] { emit main_window_requested(); });
     take_proposal_ = add(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { take_proposal(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { repair_found(); });
     add(QKeySequence(Qt::CTRL | Qt::Key_T), [this] { choose_other_point(); });
     add(QKeySequence(Qt::CTRL | Qt::Key_H),
         [this] { head_->customer()->setFocus(Qt::ShortcutFocusReason); });
@@ -1293,6 +1300,7 @@ void BoardView::proposal_ready(const diagnosis::Proposal& proposal) {
     proposing_ = false;
     ++proposals_;
     proposal_ = proposal;
+    repaired_->setEnabled(proposal.kind == diagnosis::Proposal::Kind::Found);
     const bool take = std::exchange(take_when_proposed_, false);
     if (proposal.kind == diagnosis::Proposal::Kind::Next)
         set_proposed_point(proposal.point->step, proposal.point->id());
@@ -1309,6 +1317,15 @@ void BoardView::proposal_ready(const diagnosis::Proposal& proposal) {
     } else if (take) {
         take_proposal();
     }
+}
+
+// The session records the repair, which asks the guide again; the rows lose the readings it
+// set aside.
+void BoardView::repair_found() {
+    if (!proposal_ || proposal_->kind != diagnosis::Proposal::Kind::Found)
+        return;
+    guarded([this] { bench_.repaired(proposal_->parts); });
+    build_check_list();
 }
 
 // The findings, then the proposal.

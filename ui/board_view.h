@@ -158,6 +158,9 @@ public:
     QPushButton* save_button() const { return save_; }
     QPushButton* open_button() const { return open_; }
     QPushButton* report_button() const { return report_; }
+    // "Исправлено" (Ctrl+R): the parts the guide found were repaired; enabled while it has
+    // found some.
+    QPushButton* repaired_button() const { return repaired_; }
     QPushButton* new_session_button() const { return new_session_; }
     // The drivers' supply of the session, and the name the person gives the board.
     QDoubleSpinBox* supply_box() const { return supply_; }
@@ -229,6 +232,7 @@ private:
     void advance_from(int row);
     void focus_row(int row);
     void take_proposal();
+    void repair_found();
     // The row Ctrl+N went to, while the step is still the one it went to.
     bool guided_row(int row) const;
     // The meter follows the selected row: what it takes there, and its value shown in it.
@@ -293,6 +297,7 @@ private:
     QPushButton* save_ = nullptr;
     QPushButton* open_ = nullptr;
     QPushButton* report_ = nullptr;
+    QPushButton* repaired_ = nullptr;
     QPushButton* new_session_ = nullptr;
     QDoubleSpinBox* supply_ = nullptr;
     QLineEdit* board_name_ = nullptr;
