@@ -388,7 +388,19 @@ std::shared_ptr<const Hypotheses> Hypotheses::given(double supply, const std::ve
                                                     const std::vector<bool>& wanted) {
     if (base.empty() && wanted.empty())
         return for_supply(supply);
-    return std::shared_ptr<const Hypotheses>(new Hypotheses(supply, base, wanted));
+    if (!base.empty())
+        return std::shared_ptr<const Hypotheses>(new Hypotheses(supply, base, wanted));
+    // Parts left out alone (repaired in vain): asked for at every decision after, and nearly a
+    // whole set, so the last one is kept.
+    static std::mutex guard;
+    static std::shared_ptr<const Hypotheses> last;
+    static std::vector<bool> last_wanted;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!last || last->supply() != supply || last_wanted != wanted) {
+        last = std::shared_ptr<const Hypotheses>(new Hypotheses(supply, base, wanted));
+        last_wanted = wanted;
+    }
+    return last;
 }
 
 double slip(const Evidence& e) {

@@ -5,6 +5,7 @@
 #include "board/simulator.h"
 #include "diagnosis/guide.h"
 #include "diagnosis/hypotheses.h"
+#include "diagnosis/repair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -300,6 +301,56 @@ std::optional<Proposal> confirm_last_repair(const Session& s, int current, std::
     return out;
 }
 
+bool wrong_at(const Session& s, const Entry& e) {
+    const Point* p = find_point(e.step, e.point);
+    return p && !reversed(e.value) && judge(*p, e.value, s.supply_volts) != Verdict::Expected;
+}
+
+// A repair changed nothing where a wrong reading it set aside, read again after it, is still
+// wrong.
+bool changed_nothing(const Session& s, std::size_t i) {
+    for (const Entry& e : s.repairs[i].before) {
+        if (!wrong_at(s, e))
+            continue;
+        const Entry* after = nullptr;
+        for (std::size_t k = i + 1; k < s.repairs.size() && !after; ++k)
+            for (const Entry& later : s.repairs[k].before)
+                if (!after && later.step == e.step && later.point == e.point)
+                    after = &later;
+        if (!after)
+            after = s.find(e.step, e.point);
+        if (after && !reversed(after->value))
+            return wrong_at(s, *after);
+    }
+    return false;
+}
+
+// After repairs that changed nothing: the board is as it was, so their readings count again,
+// and the parts they repaired are taken as sound. The parts, none where every repair did
+// something.
+std::vector<std::string> undo_idle_repairs(Session& s) {
+    std::vector<bool> idle(s.repairs.size());
+    for (std::size_t i = 0; i < s.repairs.size(); ++i)
+        idle[i] = changed_nothing(s, i);
+    std::vector<std::string> sound;
+    for (std::size_t i = 0; i < s.repairs.size(); ++i) {
+        if (!idle[i])
+            continue;
+        sound.insert(sound.end(), s.repairs[i].parts.begin(), s.repairs[i].parts.end());
+        for (const Entry& e : s.repairs[i].before) {
+            // Not where a repair since that did change the board could have changed it.
+            bool stale = false;
+            for (std::size_t k = i + 1; k < s.repairs.size() && !stale; ++k)
+                stale =
+                    !idle[k] && could_change(s.repairs[k].parts, e.step, e.point, s.supply_volts);
+            if (!stale)
+                (s.find(e.step, e.point) ? s.earlier : s.readings).push_back(e);
+        }
+        s.repairs[i].before.clear();
+    }
+    return sound;
+}
+
 } // namespace
 
 Proposal propose(const Session& session, int current_step) {
@@ -318,6 +369,20 @@ Proposal propose(const Session& session, int current_step) {
             p.groups = {p.parts};
         return p;
     };
+    if (std::any_of(session.repairs.begin(), session.repairs.end(),
+                    [](const Repair& r) { return !r.before.empty(); })) {
+        Session board = session;
+        if (const std::vector<std::string> sound = undo_idle_repairs(board); !sound.empty()) {
+            // One fault at a time among the parts not yet repaired in vain.
+            const auto plain = Hypotheses::for_supply(session.supply_volts);
+            std::vector<bool> wanted(plain->families().size(), true);
+            for (std::size_t f = 0; f < wanted.size(); ++f)
+                wanted[f] = std::find(sound.begin(), sound.end(),
+                                      plain->families()[f].fault.part()) == sound.end();
+            return told(
+                propose_one(board, current, Hypotheses::given(session.supply_volts, {}, wanted)));
+        }
+    }
     const std::optional<Pair> pair = two_needed(session);
     if (!pair) {
         Proposal one = propose_one(session, current, nullptr);
@@ -356,6 +421,22 @@ Proposal propose(const Session& session, int current_step) {
     }
     if (first.kind != Proposal::Kind::Found || second.kind != Proposal::Kind::Found)
         return told(propose_one(session, current, nullptr)); // one of the two explains nothing
+    // Two faults are named only on a board whose supplies and ground were read: one of them
+    // could stand for both.
+    for (const Point& p : step_points(kFirstStep)) {
+        const Entry* e = session.find(p.step, p.id());
+        if (e && !reversed(e->value))
+            continue;
+        Proposal at = first;
+        at.kind = Proposal::Kind::Next;
+        at.parts.clear();
+        at.point = &p;
+        at.expected = expected_text(p, supply);
+        at.needs = needs_of(p);
+        at.why = "the supplies and the ground first: two faults, " + joined(first.parts) + " and " +
+                 joined(second.parts) + ", are named only once they were read";
+        return told(at);
+    }
     Proposal both = first;
     both.groups = {first.parts, second.parts};
     both.parts.insert(both.parts.end(), second.parts.begin(), second.parts.end());
