@@ -258,57 +258,25 @@ std::vector<std::string> needs_of(const Point& p) {
     }
 }
 
-// The last repair: the reading that confirms it, or what the reading taken since says of it.
-// A wrong reading the repair set aside, read again, confirms it where it now reads as
-// expected; still wrong, the repair changed nothing.
-std::optional<Proposal> confirm_last_repair(const Session& s, int current, std::string& said,
-                                            std::string& note, bool& failed) {
-    if (s.repairs.empty())
-        return std::nullopt;
-    const Repair& r = s.repairs.back();
-    const std::string parts = joined(r.parts);
-    const Entry* ask = nullptr;
-    for (auto it = r.before.rbegin(); it != r.before.rend(); ++it) {
-        const Point* p = find_point(it->step, it->point);
-        if (!p || reversed(it->value) || judge(*p, it->value, s.supply_volts) == Verdict::Expected)
-            continue;
-        if (const Entry* now = s.find(it->step, it->point); now && !reversed(now->value)) {
-            failed = judge(*p, now->value, s.supply_volts) != Verdict::Expected;
-            said = "the repair of " + parts + (failed ? " changed nothing: " : " is confirmed: ") +
-                   "step " + std::to_string(it->step) + " " + it->point + " read " +
-                   value_text(it->value) + " before it, " + value_text(now->value) + " now";
-            note = "Ремонт " + parts + (failed ? " ничего не изменил: " : " подтверждён: ") +
-                   "шаг " + std::to_string(it->step) + ", " + it->point + " — " +
-                   value_text(it->value) + " до ремонта, " + value_text(now->value) + " после";
-            return std::nullopt;
-        }
-        // Of the points to read again, the one at the technician's step, else the first.
-        if (!ask || (it->step == current && ask->step != current) ||
-            (ask->step != current && it->step < ask->step))
-            ask = &*it;
-    }
-    if (!ask)
-        return std::nullopt;
-    const Point& p = *find_point(ask->step, ask->point);
-    Proposal out;
-    out.kind = Proposal::Kind::Next;
-    out.point = &p;
-    out.expected = expected_text(p, s.supply_volts);
-    out.needs = needs_of(p);
-    out.why = "confirm the repair of " + parts + ": it read " + value_text(ask->value) +
-              " here before it";
-    out.best = parts;
-    return out;
-}
-
 bool wrong_at(const Session& s, const Entry& e) {
     const Point* p = find_point(e.step, e.point);
     return p && !reversed(e.value) && judge(*p, e.value, s.supply_volts) != Verdict::Expected;
 }
 
-// A repair changed nothing where a wrong reading it set aside, read again after it, is still
-// wrong.
-bool changed_nothing(const Session& s, std::size_t i) {
+// What the readings since say of repair i: the wrong readings it set aside, each read again
+// after it (the first reading there since). One now as expected confirms it; it changed
+// nothing once two are still wrong, or one is and no other is left to read (a reading a
+// second fault also spoils says little alone).
+struct RepairCheck {
+    enum class State { Pending, Confirmed, Idle } state = State::Pending;
+    const Entry* before = nullptr; // the reading that decided, and the one since
+    const Entry* now = nullptr;
+    const Entry* ask = nullptr; // Pending: a wrong reading to read again
+};
+
+RepairCheck check_repair(const Session& s, std::size_t i, int current) {
+    RepairCheck out;
+    int still = 0;
     for (const Entry& e : s.repairs[i].before) {
         if (!wrong_at(s, e))
             continue;
@@ -319,10 +287,65 @@ bool changed_nothing(const Session& s, std::size_t i) {
                     after = &later;
         if (!after)
             after = s.find(e.step, e.point);
-        if (after && !reversed(after->value))
-            return wrong_at(s, *after);
+        if (after && !reversed(after->value)) {
+            if (!wrong_at(s, *after)) {
+                out.state = RepairCheck::State::Confirmed;
+                out.before = &e;
+                out.now = after;
+                return out;
+            }
+            ++still;
+            out.before = &e;
+            out.now = after;
+            continue;
+        }
+        // Of the points to read again, the one at the technician's step, else the first.
+        const Entry*& ask = out.ask;
+        const bool read_since = std::any_of(
+            s.repairs[i].before.begin(), s.repairs[i].before.end(), [&](const Entry& o) {
+                return &o != &e && o.step == e.step && o.point == e.point && &o > &e;
+            });
+        if (read_since)
+            continue;
+        if (!ask || (e.step == current && ask->step != current) ||
+            (ask->step != current && e.step < ask->step))
+            ask = &e;
     }
-    return false;
+    if (still >= 2 || (still == 1 && !out.ask))
+        out.state = RepairCheck::State::Idle;
+    return out;
+}
+
+// The last repair: the reading that confirms it, or what the readings taken since say of it.
+std::optional<Proposal> confirm_last_repair(const Session& s, int current, std::string& said,
+                                            std::string& note, bool& failed) {
+    if (s.repairs.empty())
+        return std::nullopt;
+    const Repair& r = s.repairs.back();
+    const std::string parts = joined(r.parts);
+    const RepairCheck c = check_repair(s, s.repairs.size() - 1, current);
+    if (c.state != RepairCheck::State::Pending) {
+        failed = c.state == RepairCheck::State::Idle;
+        said = "the repair of " + parts + (failed ? " changed nothing: " : " is confirmed: ") +
+               "step " + std::to_string(c.before->step) + " " + c.before->point + " read " +
+               value_text(c.before->value) + " before it, " + value_text(c.now->value) + " now";
+        note = "Ремонт " + parts + (failed ? " ничего не изменил: " : " подтверждён: ") + "шаг " +
+               std::to_string(c.before->step) + ", " + c.before->point + " — " +
+               value_text(c.before->value) + " до ремонта, " + value_text(c.now->value) + " после";
+        return std::nullopt;
+    }
+    if (!c.ask)
+        return std::nullopt;
+    const Point& p = *find_point(c.ask->step, c.ask->point);
+    Proposal out;
+    out.kind = Proposal::Kind::Next;
+    out.point = &p;
+    out.expected = expected_text(p, s.supply_volts);
+    out.needs = needs_of(p);
+    out.why = "confirm the repair of " + parts + ": it read " + value_text(c.ask->value) +
+              " here before it";
+    out.best = parts;
+    return out;
 }
 
 // After repairs that changed nothing: the board is as it was, so their readings count again,
@@ -331,7 +354,7 @@ bool changed_nothing(const Session& s, std::size_t i) {
 std::vector<std::string> undo_idle_repairs(Session& s) {
     std::vector<bool> idle(s.repairs.size());
     for (std::size_t i = 0; i < s.repairs.size(); ++i)
-        idle[i] = changed_nothing(s, i);
+        idle[i] = check_repair(s, i, -1).state == RepairCheck::State::Idle;
     std::vector<std::string> sound;
     for (std::size_t i = 0; i < s.repairs.size(); ++i) {
         if (!idle[i])

@@ -127,8 +127,8 @@ void TestRepairLoop::a_repair_is_confirmed_then_the_board_certified() {
                  .arg(found));
 }
 
-// Where the confirming reading is still wrong the repair changed nothing: so said, and the
-// search goes on to the same fault again.
+// Where the confirming readings are still wrong the repair changed nothing: so said, its
+// readings count again, and the search goes on past the parts repaired in vain.
 void TestRepairLoop::a_repair_that_changed_nothing() {
     const std::vector<board::Fault> board = faults_of("VT7@open");
     Session s;
@@ -136,13 +136,19 @@ void TestRepairLoop::a_repair_that_changed_nothing() {
     QCOMPARE(int(p.kind), int(Proposal::Kind::Found));
     const std::vector<std::string> parts = p.parts;
     record_repair(s, parts, {});
-    p = walk(s, board, 1); // the confirming reading, still as the fault reads
+    // The confirming readings, still as the fault reads (the repair was not made).
+    for (int k = 0; k < 3 && !p.repair_failed; ++k) {
+        p = walk(s, board, 1);
+        QVERIFY2(p.kind == Proposal::Kind::Next, p.first_line().c_str());
+    }
     QVERIFY(p.repair_failed);
     QVERIFY2(p.repair.find("changed nothing") != std::string::npos, p.repair.c_str());
     QVERIFY2(p.repair_note.find("ничего не изменил") != std::string::npos, p.repair_note.c_str());
-    p = walk(s, board, 60);
-    QCOMPARE(int(p.kind), int(Proposal::Kind::Found));
-    QVERIFY(std::find(p.parts.begin(), p.parts.end(), "VT7") != p.parts.end());
+    QVERIFY2(p.why.find("confirm the repair") == std::string::npos, p.why.c_str());
+    p = walk(s, board, 40);
+    for (const std::string& part : parts)
+        QVERIFY2(std::find(p.parts.begin(), p.parts.end(), part) == p.parts.end(),
+                 p.first_line().c_str());
 }
 
 // The readings an open VT7 reads otherwise go with its repair; those it could not change

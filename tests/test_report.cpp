@@ -198,8 +198,7 @@ void TestReport::a_repaired_board() {
     // Read again after the repair: what a repaired VT7 reads.
     for (const diagnosis::Entry& e : s.repairs[0].before)
         if (!s.find(e.step, e.point))
-            s.set({e.step, e.point,
-                   e.step == 12 && e.point == "VT7:EC" ? Value::of(0.1) : e.value,
+            s.set({e.step, e.point, e.step == 12 && e.point == "VT7:EC" ? Value::of(0.1) : e.value,
                    "2026-12-19T16:11:00"});
     QVERIFY(diagnosis::coverage(s).whole());
     const diagnosis::Diagnosis d = diagnosis::diagnose(s);
