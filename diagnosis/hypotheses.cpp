@@ -2,14 +2,15 @@
 
 #include "board/simulator.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <new>
 
 namespace qor::diagnosis {
 namespace {
@@ -69,9 +70,6 @@ double weight(const Fault& f) {
     }
     return 0;
 }
-
-// Threads that work out a set of predictions.
-constexpr int kBuildThreads = 4;
 
 // "No fault" against all the faults together, before any reading.
 constexpr double kNoFault = 0.3;
@@ -218,6 +216,17 @@ bool same(const Point& p, const Value& before, const Evidence& latest, double su
 
 } // namespace
 
+void* map_pages(std::size_t bytes) {
+    void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED)
+        throw std::bad_alloc();
+    return at;
+}
+
+void unmap_pages(void* at, std::size_t bytes) {
+    munmap(at, bytes);
+}
+
 bool reversed(const Value& value) {
     return value.kind == Value::Kind::Volts && value.volts < board::kReversed;
 }
@@ -227,43 +236,40 @@ Hypotheses::Hypotheses(double supply, std::vector<Fault> base, const std::vector
     faults_.push_back({});
     family_.push_back(-1);
     prior_.push_back(0);
-    // "No fault" weighs against every family, those left out included.
+    // "No fault" weighs against every family, those left out included. `wanted` counts the
+    // members as the plain hypotheses have them: no fault, then each family's values in turn.
     double total = 0;
-    std::size_t order = 0; // the family's place among all of them
-    std::vector<std::pair<Fault, bool>> seen_families;
+    std::size_t plain = 1; // the plain hypotheses' member this one would be
+    std::vector<Fault> seen_families;
+    const auto wants = [&](std::size_t m) {
+        return wanted.empty() || (m < wanted.size() && wanted[m]);
+    };
     for (const Fault& f : board::fault_catalogue()) {
         if (!f.is_fault())
             continue;
         // A valued mode's catalogue entries (a supply's missing and low) are one family.
         bool seen = false;
-        for (const auto& [have, kept] : seen_families)
+        for (const Fault& have : seen_families)
             seen = seen || (f.valued() && have.kind == f.kind && have.part() == f.part());
         if (seen)
             continue;
-        const bool kept = wanted.empty() || (order < wanted.size() && wanted[order]);
-        seen_families.emplace_back(f, kept);
-        ++order;
+        seen_families.push_back(f);
         total += weight(f);
-        if (!kept)
-            continue;
         Family fam{f, weight(f), members(), 0, 0};
-        if (f.valued()) {
-            const std::vector<double> values = grid(f.kind, supply);
-            for (double v : values) {
-                Fault m = f;
-                m.volts = v;
-                faults_.push_back(m);
-                family_.push_back(static_cast<int>(families_.size()));
-                prior_.push_back(fam.weight);
-            }
-            fam.count = static_cast<int>(values.size());
-        } else {
-            faults_.push_back(f);
+        const std::vector<double> values =
+            f.valued() ? grid(f.kind, supply) : std::vector<double>{f.volts};
+        for (double v : values) {
+            if (!wants(plain++))
+                continue;
+            Fault m = f;
+            m.volts = v;
+            faults_.push_back(m);
             family_.push_back(static_cast<int>(families_.size()));
             prior_.push_back(fam.weight);
-            fam.count = 1;
+            ++fam.count;
         }
-        families_.push_back(fam);
+        if (fam.count > 0)
+            families_.push_back(fam);
     }
     prior_[0] = total * kNoFault / (1 - kNoFault);
     const double all = total + prior_[0];
@@ -281,8 +287,6 @@ Hypotheses::Hypotheses(double supply, std::vector<Fault> base, const std::vector
     const auto& nodes = board::nodes();
     table_.assign(faults_.size() * kSteps * points_, 0.0f);
     outcomes_.assign(table_.size(), 0);
-    // Each member simulated on its own: spread over a few threads, so that a set made while the
-    // technician waits (several faults at once) stays well under a decision's time.
     auto simulate = [&](int m) {
         std::vector<Fault> faults = base_;
         if (m > 0)
@@ -299,19 +303,8 @@ Hypotheses::Hypotheses(double supply, std::vector<Fault> base, const std::vector
             }
         }
     };
-    const int threads =
-        std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kBuildThreads);
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int m = next++; m < members(); m = next++)
-            simulate(m);
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    for (int m = 0; m < members(); ++m)
+        simulate(m);
 
     footprint_.assign(faults_.size(), 0);
     for (int m = 0; m < members(); ++m)

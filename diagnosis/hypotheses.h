@@ -47,6 +47,20 @@ double slip(const Evidence& e);
 // a prediction between the bands, less the further apart they lie.
 double agreement(const Evidence& e, float predicted, double supply);
 
+// Large tables straight from the system's pages: a set made and dropped at one decision (a
+// second fault sought beside a first) gives its memory back whole instead of leaving it in the
+// allocator's pools.
+void* map_pages(std::size_t bytes);
+void unmap_pages(void* at, std::size_t bytes);
+template <class T> struct Pages {
+    using value_type = T;
+    Pages() = default;
+    template <class U> Pages(const Pages<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(map_pages(n * sizeof(T))); }
+    void deallocate(T* at, std::size_t n) { unmap_pages(at, n * sizeof(T)); }
+    template <class U> bool operator==(const Pages<U>&) const { return true; }
+};
+
 class Hypotheses {
 public:
     // A part and mode; a valued one has a member per value.
@@ -62,8 +76,8 @@ public:
     // The hypotheses for a session's supply, made once per supply and kept for the last few.
     static std::shared_ptr<const Hypotheses> for_supply(double supply);
     // The same with these faults already on the board: member 0 is the board with them alone,
-    // every other member them and one fault more, of the families `wanted` marks (in the order
-    // of the plain hypotheses' families; empty for all). Made afresh each time: a few
+    // every other member them and one fault more, of the members `wanted` marks (by their
+    // index in the plain hypotheses; empty for all). Made afresh each time: a few
     // families take a few milliseconds, and nothing is kept that a long session would pile up.
     static std::shared_ptr<const Hypotheses> given(double supply,
                                                    const std::vector<board::Fault>& base,
@@ -123,8 +137,8 @@ private:
     std::vector<Family> families_;
     int groups_ = 0;
     std::vector<std::vector<int>> group_members_;
-    std::vector<float> table_;
-    std::vector<std::uint16_t> outcomes_;
+    std::vector<float, Pages<float>> table_;
+    std::vector<std::uint16_t, Pages<std::uint16_t>> outcomes_;
     std::vector<int> footprint_;
     std::vector<const Point*> candidates_;
 };

@@ -223,8 +223,11 @@ const Point* pair_doubt(const Session& s, const std::vector<std::string>& found,
     return pick;
 }
 
-// The families worth simulating beside a fault on the board: those that explain a wrong
-// reading it leaves (the others would take a slip for each such reading).
+// The members worth simulating beside a fault on the board: those that explain a wrong
+// reading it leaves (the others would take a slip for each such reading), of a valued family
+// only its few values that fit best.
+constexpr std::size_t kValuesBeside = 3;
+
 std::vector<bool> wanted_beside(const Session& s, const board::Fault& other) {
     const auto held = Hypotheses::for_supply(s.supply_volts);
     const Hypotheses& h = *held;
@@ -237,12 +240,22 @@ std::vector<bool> wanted_beside(const Session& s, const board::Fault& other) {
     for (std::size_t i = 0; i < ev.size(); ++i)
         if (!h.explains(0, ev[i]) && (o < 0 || !h.explains(o, ev[i])))
             left.push_back(i);
-    std::vector<bool> wanted(h.families().size(), false);
-    for (int m = 1; m < h.members(); ++m) {
-        const auto f = static_cast<std::size_t>(h.family_of(m));
-        if (!wanted[f])
-            wanted[f] = std::any_of(left.begin(), left.end(),
-                                    [&](std::size_t i) { return h.explains(m, ev[i]); });
+    const Scores scores = posterior(h, ev);
+    std::vector<bool> wanted(static_cast<std::size_t>(h.members()), false);
+    for (const Hypotheses::Family& f : h.families()) {
+        std::vector<int> fit;
+        for (int m = f.first; m < f.first + f.count; ++m)
+            if (std::any_of(left.begin(), left.end(),
+                            [&](std::size_t i) { return h.explains(m, ev[i]); }))
+                fit.push_back(m);
+        std::stable_sort(fit.begin(), fit.end(), [&](int a, int b) {
+            return scores.loglik[static_cast<std::size_t>(a)] >
+                   scores.loglik[static_cast<std::size_t>(b)];
+        });
+        if (fit.size() > kValuesBeside)
+            fit.resize(kValuesBeside);
+        for (int m : fit)
+            wanted[static_cast<std::size_t>(m)] = true;
     }
     return wanted;
 }
@@ -344,6 +357,8 @@ std::optional<Proposal> confirm_last_repair(const Session& s, int current, std::
     out.needs = needs_of(p);
     out.why = "confirm the repair of " + parts + ": it read " + value_text(c.ask->value) +
               " here before it";
+    out.repair_note =
+        "Проверка ремонта " + parts + ": до ремонта здесь было " + value_text(c.ask->value);
     out.best = parts;
     return out;
 }
@@ -398,10 +413,10 @@ Proposal propose(const Session& session, int current_step) {
         if (const std::vector<std::string> sound = undo_idle_repairs(board); !sound.empty()) {
             // One fault at a time among the parts not yet repaired in vain.
             const auto plain = Hypotheses::for_supply(session.supply_volts);
-            std::vector<bool> wanted(plain->families().size(), true);
-            for (std::size_t f = 0; f < wanted.size(); ++f)
-                wanted[f] = std::find(sound.begin(), sound.end(),
-                                      plain->families()[f].fault.part()) == sound.end();
+            std::vector<bool> wanted(static_cast<std::size_t>(plain->members()), true);
+            for (int m = 1; m < plain->members(); ++m)
+                wanted[static_cast<std::size_t>(m)] =
+                    std::find(sound.begin(), sound.end(), plain->fault(m).part()) == sound.end();
             return told(
                 propose_one(board, current, Hypotheses::given(session.supply_volts, {}, wanted)));
         }
