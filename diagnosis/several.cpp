@@ -271,6 +271,32 @@ std::vector<std::string> needs_of(const Point& p) {
     }
 }
 
+// A wrong reading, said once, that none of the faults found explains: a slip, or the sign of
+// another fault, so it is read again before they are named. Null when there is none.
+const Point* unexplained_once(const Session& s, const std::vector<std::string>& found) {
+    const auto held = Hypotheses::for_supply(s.supply_volts);
+    const Hypotheses& h = *held;
+    const std::vector<Evidence> ev = evidence_of(s);
+    const Scores scores = posterior(h, ev);
+    // Of each part found, its likeliest member.
+    std::vector<int> members;
+    for (const std::string& part : found) {
+        int best = -1;
+        for (int m = 1; m < h.members(); ++m)
+            if (h.fault(m).part() == part &&
+                (best < 0 || scores.mass[static_cast<std::size_t>(m)] >
+                                 scores.mass[static_cast<std::size_t>(best)]))
+                best = m;
+        if (best > 0)
+            members.push_back(best);
+    }
+    for (const Evidence& e : ev)
+        if (e.confirmed == 0 && !h.explains(0, e) &&
+            std::none_of(members.begin(), members.end(), [&](int m) { return h.explains(m, e); }))
+            return find_point(e.step, e.at->id());
+    return nullptr;
+}
+
 bool wrong_at(const Session& s, const Entry& e) {
     const Point* p = find_point(e.step, e.point);
     return p && !reversed(e.value) && judge(*p, e.value, s.supply_volts) != Verdict::Expected;
@@ -426,7 +452,12 @@ Proposal propose(const Session& session, int current_step) {
         Proposal one = propose_one(session, current, nullptr);
         if (one.kind == Proposal::Kind::Found) {
             std::string why;
-            if (const Point* at = pair_doubt(session, one.parts, current, why)) {
+            const Point* at = unexplained_once(session, one.parts);
+            if (at)
+                why = "measure again: " + joined(one.parts) + " does not explain this reading";
+            else
+                at = pair_doubt(session, one.parts, current, why);
+            if (at) {
                 Proposal p = one;
                 p.kind = Proposal::Kind::Next;
                 p.parts.clear();
@@ -459,6 +490,18 @@ Proposal propose(const Session& session, int current_step) {
     }
     if (first.kind != Proposal::Kind::Found || second.kind != Proposal::Kind::Found)
         return told(propose_one(session, current, nullptr)); // one of the two explains nothing
+    std::vector<std::string> named = first.parts;
+    named.insert(named.end(), second.parts.begin(), second.parts.end());
+    if (const Point* again = unexplained_once(session, named)) {
+        Proposal at = first;
+        at.kind = Proposal::Kind::Next;
+        at.parts.clear();
+        at.point = again;
+        at.expected = expected_text(*again, supply);
+        at.needs = needs_of(*again);
+        at.why = "measure again: " + joined(named) + " do not explain this reading";
+        return told(at);
+    }
     // Two faults are named only on a board whose supplies and ground were read: one of them
     // could stand for both.
     for (const Point& p : step_points(kFirstStep)) {

@@ -2,6 +2,7 @@
 // fault or to the walk that certifies the board.
 
 #include "board/simulator.h"
+#include "diagnosis/causes.h"
 #include "diagnosis/guide.h"
 #include "diagnosis/repair.h"
 
@@ -58,6 +59,8 @@ Proposal walk(Session& s, const std::vector<board::Fault>& faults, int limit) {
 class TestRepairLoop : public QObject {
     Q_OBJECT
 private slots:
+    void found_names_each_fault_data();
+    void found_names_each_fault();
     void both_faults_named_data();
     void both_faults_named();
     void a_repair_is_confirmed_then_the_board_certified();
@@ -66,6 +69,31 @@ private slots:
     void how_much_was_checked_data();
     void how_much_was_checked();
 };
+
+void TestRepairLoop::found_names_each_fault_data() {
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<QString>("found");
+    // A 9 V supply turns the motors (they turn from 0,6 of nominal): motor Y standing is
+    // another fault's, not the supply's.
+    QTest::newRow("9 V supply, driver open") << "+12V@9 VT7@open"
+                                             << "found: +12V; VT7, R:VT7";
+    QTest::newRow("dead latch, base resistor") << "TM5.2@dead R:VT3@open"
+                                               << "found: TM5.2; VT3, R:VT3";
+}
+
+// Followed from an empty session, the guide names both faults at once, each by its group, and
+// the report's findings are the same groups.
+void TestRepairLoop::found_names_each_fault() {
+    QFETCH(QString, faults);
+    QFETCH(QString, found);
+    const GuidedRun run = follow_guide(faults_of(faults));
+    QCOMPARE(QString::fromStdString(run.last.first_line()), found);
+    const Explanation x = explain(run.session);
+    std::vector<std::vector<std::string>> causes;
+    for (const Cause& c : x.causes)
+        causes.push_back(c.parts);
+    QCOMPARE(text_of(causes), text_of(run.last.groups));
+}
 
 void TestRepairLoop::both_faults_named_data() {
     QTest::addColumn<QString>("faults");
