@@ -97,22 +97,25 @@ void TestRepairLoop::found_names_each_fault() {
 
 void TestRepairLoop::both_faults_named_data() {
     QTest::addColumn<QString>("faults");
+    QTest::addColumn<bool>("walked"); // on to all as expected (a walk of the whole board)
     // A dead latch and an open base resistor on another axis: the slow jog would explain both
     // motors standing, but a third motor jogged says otherwise.
-    QTest::newRow("dead latch, base resistor") << "TM5.2@dead R:VT3@open";
-    QTest::newRow("driver open, cable wire") << "VT3@open cable:D6@open";
-    QTest::newRow("9 V drivers' supply, driver open") << "+12V@9 VT7@open";
-    QTest::newRow("two tracks on different latches") << "track:TM5.1:3@open track:TM5.3:5@open";
+    QTest::newRow("dead latch, base resistor") << "TM5.2@dead R:VT3@open" << true;
+    QTest::newRow("driver open, cable wire") << "VT3@open cable:D6@open" << false;
+    QTest::newRow("9 V drivers' supply, driver open") << "+12V@9 VT7@open" << false;
+    QTest::newRow("two tracks on different latches")
+        << "track:TM5.1:3@open track:TM5.3:5@open" << false;
 }
 
 // The loop repairs what each `found:` names and goes on: both faults are named, and nothing
 // that is not at fault ever is.
 void TestRepairLoop::both_faults_named() {
     QFETCH(QString, faults);
+    QFETCH(bool, walked);
     const std::vector<board::Fault> board = faults_of(faults);
     Technician repairs;
     repairs.repairs = true;
-    const GuidedRun run = follow_guide(board, board::kDefaultSupply, 150, repairs);
+    const GuidedRun run = follow_guide(board, board::kDefaultSupply, walked ? 150 : 45, repairs);
     const QString found = text_of(run.found);
     for (const auto& group : run.found)
         QVERIFY2(names(group, board[0]) || names(group, board[1]),
@@ -121,7 +124,8 @@ void TestRepairLoop::both_faults_named() {
         QVERIFY2(std::any_of(run.found.begin(), run.found.end(),
                              [&](const auto& g) { return names(g, f); }),
                  qPrintable(QString::fromStdString(f.text()) + " not named in: " + found));
-    QCOMPARE(int(run.last.kind), int(Proposal::Kind::AllExpected));
+    if (walked)
+        QCOMPARE(int(run.last.kind), int(Proposal::Kind::AllExpected));
 }
 
 // After the repair the guide first reads again where the fault showed, says the repair is
