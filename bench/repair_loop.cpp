@@ -135,7 +135,7 @@ void repair_loop_rows() {
                 s += r;
             return to_found.empty() ? 0 : s / double(to_found.size());
         }()));
-    row("repair loop: readings until all as expected, mean / most",
+    row("repair loop: readings until all as expected, median / most",
         fmt("%.1f", median(to_certified)) + " median, " +
             fmt("%.0f", to_certified.empty()
                             ? 0
