@@ -1320,9 +1320,9 @@ void BoardView::proposal_ready(const diagnosis::Proposal& proposal) {
 }
 
 // The session records the repair, which asks the guide again; the rows lose the readings it
-// set aside.
+// set aside. Not while the guide is still weighing a reading: what it found may change.
 void BoardView::repair_found() {
-    if (!proposal_ || proposal_->kind != diagnosis::Proposal::Kind::Found)
+    if (!proposal_ || proposal_->kind != diagnosis::Proposal::Kind::Found || proposing())
         return;
     guarded([this] { bench_.repaired(proposal_->parts); });
     build_check_list();
