@@ -7,6 +7,7 @@
 //   qor-bench --child-kept        (internal) start both windows on the kept sessions, report
 
 #include "bench/kept_sessions.h"
+#include "bench/repair_loop.h"
 #include "bench/table.h"
 #include "board/live_view.h"
 #include "diagnosis/guide.h"
@@ -755,9 +756,9 @@ void fault_finder_rows() {
         fmt("%.0f ms", made_ms));
 }
 
-const std::vector<std::string> kGroups{"jog",           "poll",        "idle",  "board-view",
-                                       "jump",          "meter",       "calls", "start-up",
-                                       "kept-sessions", "fault-finder"};
+const std::vector<std::string> kGroups{"jog",           "poll",         "idle",       "board-view",
+                                       "jump",          "meter",        "calls",      "start-up",
+                                       "kept-sessions", "fault-finder", "repair-loop"};
 
 void print_use(FILE* to, const char* program) {
     std::fprintf(to,
@@ -857,6 +858,8 @@ int main(int argc, char** argv) {
             kept_session_rows(argv[0]);
         if (wanted("fault-finder"))
             fault_finder_rows();
+        if (wanted("repair-loop"))
+            repair_loop_rows();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qor-bench: %s\n", e.what());
         return 1;

@@ -2,6 +2,9 @@
 
 #include "board/simulator.h"
 #include "diagnosis/guide.h"
+#include "diagnosis/repair.h"
+
+#include <algorithm>
 
 #include <chrono>
 #include <cmath>
@@ -42,7 +45,8 @@ Value slipped(const Value& v, Technician::Slip slip, const board::Simulator& sim
 
 GuidedRun follow_guide(const std::vector<board::Fault>& faults, double supply, int limit,
                        const Technician& technician) {
-    board::Simulator sim(faults, supply);
+    std::vector<board::Fault> left = faults;
+    board::Simulator sim(left, supply);
     GuidedRun run;
     Session& session = run.session;
     session.supply_volts = supply;
@@ -59,6 +63,23 @@ GuidedRun follow_guide(const std::vector<board::Fault>& faults, double supply, i
         run.decision_ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
+        if (run.last.kind == Proposal::Kind::Found && technician.repairs && run.readings < limit &&
+            run.found.size() < 8) {
+            const std::vector<std::string>& parts = run.last.parts;
+            for (const std::vector<std::string>& g :
+                 run.last.groups.empty() ? std::vector<std::vector<std::string>>{parts}
+                                         : run.last.groups) {
+                run.found.push_back(g);
+                run.found_at.push_back(run.readings);
+            }
+            std::erase_if(left, [&](const board::Fault& f) {
+                return std::find(parts.begin(), parts.end(), f.part()) != parts.end();
+            });
+            record_repair(session, parts, {});
+            sim = board::Simulator(left, supply);
+            sim.enter(at);
+            continue;
+        }
         if (run.last.kind != Proposal::Kind::Next || run.readings >= limit)
             return run;
         const Point& p = *run.last.point;

@@ -42,9 +42,10 @@ constexpr const char* kMotors = "подключите моторы";
 
 class Guide {
 public:
-    Guide(const Session& s, int current)
-        : session_(s), held_(Hypotheses::for_supply(s.supply_volts)), h_(*held_),
-          ev_(evidence_of(s)), scores_(posterior(h_, ev_)), post_(scores_.mass), current_(current) {
+    Guide(const Session& s, int current, std::shared_ptr<const Hypotheses> given)
+        : session_(s), held_(given ? std::move(given) : Hypotheses::for_supply(s.supply_volts)),
+          h_(*held_), ev_(evidence_of(s)), scores_(posterior(h_, ev_)), post_(scores_.mass),
+          current_(current) {
         if (current_ < 0)
             current_ = s.readings.empty() ? kFirstStep : s.readings.back().step;
         no_fault_ = h_.groups();
@@ -112,14 +113,14 @@ public:
     Proposal run() {
         const double none = mass(no_fault_);
         if (unexplained_.empty() && none >= kFound)
-            return looks_good();
+            return nothing_more();
         if (mass(best_) >= kFound && settled())
             return conclude();
         if (Proposal p = split(); p.point)
             return p;
         if (mass(best_) > none)
             return conclude();
-        return looks_good();
+        return nothing_more();
     }
 
 private:
@@ -519,6 +520,17 @@ private:
         return joined(out);
     }
 
+    // The faults given explain the readings (no more is found beside them); with none given,
+    // the board looks good.
+    Proposal nothing_more() const {
+        if (h_.base().empty())
+            return looks_good();
+        Proposal p = base();
+        p.kind = Proposal::Kind::AllExpected;
+        p.why = "nothing more than the faults given";
+        return p;
+    }
+
     // The board looks good so far: a tester certifies nothing it did not measure, so the next
     // point the steps ask for, the one most likely to show a fault first.
     Proposal looks_good() const {
@@ -594,8 +606,14 @@ std::string Proposal::first_line() const {
     switch (kind) {
     case Kind::Next:
         return "next: step " + std::to_string(point->step) + " " + point->id();
-    case Kind::Found:
-        return "found: " + joined(parts);
+    case Kind::Found: {
+        if (groups.empty())
+            return "found: " + joined(parts);
+        std::string out;
+        for (const std::vector<std::string>& g : groups)
+            out += (out.empty() ? "" : "; ") + joined(g);
+        return "found: " + out;
+    }
     case Kind::AllExpected:
         break;
     }
@@ -609,14 +627,18 @@ std::vector<std::string> Proposal::lines() const {
         if (!needs.empty())
             out.push_back("needs: " + joined(needs));
     }
+    if (!repair.empty())
+        out.push_back("repair: " + repair);
     out.push_back("why: " + why);
-    out.push_back("hypotheses: " + std::to_string(remaining) + " remain, the most likely " + best +
-                  " at " + decimal(best_probability, 2));
+    if (remaining > 0) // none weighed for the reading that confirms a repair
+        out.push_back("hypotheses: " + std::to_string(remaining) + " remain, the most likely " +
+                      best + " at " + decimal(best_probability, 2));
     return out;
 }
 
-Proposal propose(const Session& session, int current_step) {
-    return Guide(session, current_step).run();
+Proposal propose_one(const Session& session, int current_step,
+                     std::shared_ptr<const Hypotheses> given) {
+    return Guide(session, current_step, std::move(given)).run();
 }
 
 } // namespace qor::diagnosis

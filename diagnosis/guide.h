@@ -8,10 +8,13 @@
 #include "diagnosis/points.h"
 #include "diagnosis/session.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace qor::diagnosis {
+
+class Hypotheses;
 
 // A group no reading can split holding at least this much is found.
 constexpr double kFound = 0.9;
@@ -20,25 +23,39 @@ struct Proposal {
     enum class Kind { Next, Found, AllExpected };
     Kind kind = Kind::Next;
     const Point* point = nullptr;   // Next: where to measure, and at which step
-    std::vector<std::string> parts; // Found: the group's parts, most likely first
-    std::string expected;           // Next: what a good board reads there
-    std::string why;                // why this point, or what was found
+    std::vector<std::string> parts; // Found: the groups' parts, most likely first
+    // Found: each fault's group (one for a single fault), in the order found.
+    std::vector<std::vector<std::string>> groups;
+    std::string expected; // Next: what a good board reads there
+    std::string why;      // why this point, or what was found
     // Next: what the reading needs besides the probes ("выключите питание", "подключите
     // моторы"), empty for nothing.
     std::vector<std::string> needs;
+    // After a repair: what the confirming reading said of it ("the repair of VT3 changed
+    // nothing: …"), empty before one was taken; repair_failed where it changed nothing.
+    std::string repair;
+    bool repair_failed = false;
+    // The same for the board window: "Ремонт VT3 ничего не изменил: …".
+    std::string repair_note;
     int remaining = 0; // hypotheses (groups of parts, and "no fault") still standing
     std::string best;  // the most likely of them
     double best_probability = 0;
 
-    // "next: step 3 LPT:4", "found: VT7, R:VT7" or "all as expected".
+    // "next: step 3 LPT:4", "found: VT7, R:VT7", "found: VT3, R:VT3; cable:D6" or "all as
+    // expected".
     std::string first_line() const;
     // The first line, then the expected reading, why, and the hypotheses left: --next's text.
     std::vector<std::string> lines() const;
 };
 
 // current_step: the step the technician is at (the cheaper readings are there); -1: the step
-// of the session's last reading, 0 for an empty session.
+// of the session's last reading, 0 for an empty session. Confirms the last repair first, then
+// looks for as many faults as the readings need (several.cpp).
 Proposal propose(const Session& session, int current_step = -1);
+// One fault at a time: a single fault, or one more beside the faults `given` holds (null: the
+// plain hypotheses). With faults given and nothing more to find, AllExpected.
+Proposal propose_one(const Session& session, int current_step,
+                     std::shared_ptr<const Hypotheses> given);
 
 // The guide followed from an empty session on a simulated board with these faults, the
 // simulator answering each proposal as a technician would (the step's bytes written when the
@@ -48,6 +65,10 @@ struct GuidedRun {
     Session session; // the readings taken
     int readings = 0;
     std::vector<double> decision_ms; // how long each proposal took
+    // Where the technician repairs: each group `found:` named, in order, and the readings
+    // taken until it.
+    std::vector<std::vector<std::string>> found;
+    std::vector<int> found_at;
 };
 // How the simulated technician reads: one slip at a given reading, and a meter's noise.
 struct Technician {
@@ -61,6 +82,9 @@ struct Technician {
     Slip slip = Slip::Decimal;
     double noise = 0; // each volts reading off by up to this share, either way
     unsigned seed = 1;
+    // At `found:` the parts named are repaired (the simulated board loses its faults on them)
+    // and the guide followed on, until all as expected or the limit.
+    bool repairs = false;
 };
 GuidedRun follow_guide(const std::vector<board::Fault>& faults,
                        double supply = board::kDefaultSupply, int limit = 200,

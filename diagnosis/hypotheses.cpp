@@ -2,12 +2,15 @@
 
 #include "board/simulator.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace qor::diagnosis {
 namespace {
@@ -197,44 +200,60 @@ bool same(const Point& p, const Value& before, const Evidence& latest, double su
 
 } // namespace
 
+void* map_pages(std::size_t bytes) {
+    void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED)
+        throw std::bad_alloc();
+    return at;
+}
+
+void unmap_pages(void* at, std::size_t bytes) {
+    munmap(at, bytes);
+}
+
 bool reversed(const Value& value) {
     return value.kind == Value::Kind::Volts && value.volts < board::kReversed;
 }
 
-Hypotheses::Hypotheses(double supply) : supply_(supply), points_(board::meter_points().size()) {
+Hypotheses::Hypotheses(double supply, std::vector<Fault> base, const std::vector<bool>& wanted)
+    : supply_(supply), base_(std::move(base)), points_(board::meter_points().size()) {
     faults_.push_back({});
     family_.push_back(-1);
     prior_.push_back(0);
+    // "No fault" weighs against every family, those left out included. `wanted` counts the
+    // members as the plain hypotheses have them: no fault, then each family's values in turn.
     double total = 0;
+    std::size_t plain = 1; // the plain hypotheses' member this one would be
+    std::vector<Fault> seen_families;
+    const auto wants = [&](std::size_t m) {
+        return wanted.empty() || (m < wanted.size() && wanted[m]);
+    };
     for (const Fault& f : board::fault_catalogue()) {
         if (!f.is_fault())
             continue;
         // A valued mode's catalogue entries (a supply's missing and low) are one family.
         bool seen = false;
-        for (const Family& have : families_)
-            seen =
-                seen || (f.valued() && have.fault.kind == f.kind && have.fault.part() == f.part());
+        for (const Fault& have : seen_families)
+            seen = seen || (f.valued() && have.kind == f.kind && have.part() == f.part());
         if (seen)
             continue;
+        seen_families.push_back(f);
+        total += weight(f);
         Family fam{f, weight(f), members(), 0, 0};
-        if (f.valued()) {
-            const std::vector<double> values = grid(f.kind, supply);
-            for (double v : values) {
-                Fault m = f;
-                m.volts = v;
-                faults_.push_back(m);
-                family_.push_back(static_cast<int>(families_.size()));
-                prior_.push_back(fam.weight);
-            }
-            fam.count = static_cast<int>(values.size());
-        } else {
-            faults_.push_back(f);
+        const std::vector<double> values =
+            f.valued() ? grid(f.kind, supply) : std::vector<double>{f.volts};
+        for (double v : values) {
+            if (!wants(plain++))
+                continue;
+            Fault m = f;
+            m.volts = v;
+            faults_.push_back(m);
             family_.push_back(static_cast<int>(families_.size()));
             prior_.push_back(fam.weight);
-            fam.count = 1;
+            ++fam.count;
         }
-        total += fam.weight;
-        families_.push_back(fam);
+        if (fam.count > 0)
+            families_.push_back(fam);
     }
     prior_[0] = total * kNoFault / (1 - kNoFault);
     const double all = total + prior_[0];
@@ -252,9 +271,11 @@ Hypotheses::Hypotheses(double supply) : supply_(supply), points_(board::meter_po
     const auto& nodes = board::nodes();
     table_.assign(faults_.size() * kSteps * points_, 0.0f);
     outcomes_.assign(table_.size(), 0);
-    for (int m = 0; m < members(); ++m) {
-        board::Simulator sim(m == 0 ? std::vector<Fault>{} : std::vector<Fault>{faults_[m]},
-                             supply);
+    auto simulate = [&](int m) {
+        std::vector<Fault> faults = base_;
+        if (m > 0)
+            faults.push_back(faults_[static_cast<std::size_t>(m)]);
+        board::Simulator sim(faults, supply);
         for (int s = kFirstStep; s <= kLastStep; ++s) {
             sim.enter(s);
             for (std::size_t i = 0; i < points_; ++i) {
@@ -265,7 +286,9 @@ Hypotheses::Hypotheses(double supply) : supply_(supply), points_(board::meter_po
                 outcomes_[at] = outcome_of(n, v, supply);
             }
         }
-    }
+    };
+    for (int m = 0; m < members(); ++m)
+        simulate(m);
 
     footprint_.assign(faults_.size(), 0);
     for (int m = 0; m < members(); ++m)
@@ -332,10 +355,29 @@ std::shared_ptr<const Hypotheses> Hypotheses::for_supply(double supply) {
             kept.push_front(found);
             return found;
         }
-    kept.push_front(std::shared_ptr<const Hypotheses>(new Hypotheses(supply)));
+    kept.push_front(std::shared_ptr<const Hypotheses>(new Hypotheses(supply, {}, {})));
     if (kept.size() > kKept)
         kept.pop_back();
     return kept.front();
+}
+
+std::shared_ptr<const Hypotheses> Hypotheses::given(double supply, const std::vector<Fault>& base,
+                                                    const std::vector<bool>& wanted) {
+    if (base.empty() && wanted.empty())
+        return for_supply(supply);
+    if (!base.empty())
+        return std::shared_ptr<const Hypotheses>(new Hypotheses(supply, base, wanted));
+    // Parts left out alone (repaired in vain): asked for at every decision after, and nearly a
+    // whole set, so the last one is kept.
+    static std::mutex guard;
+    static std::shared_ptr<const Hypotheses> last;
+    static std::vector<bool> last_wanted;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!last || last->supply() != supply || last_wanted != wanted) {
+        last = std::shared_ptr<const Hypotheses>(new Hypotheses(supply, base, wanted));
+        last_wanted = wanted;
+    }
+    return last;
 }
 
 double slip(const Evidence& e) {

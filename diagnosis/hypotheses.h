@@ -47,6 +47,20 @@ double slip(const Evidence& e);
 // a prediction between the bands, less the further apart they lie.
 double agreement(const Evidence& e, float predicted, double supply);
 
+// Large tables straight from the system's pages: a set made and dropped at one decision (a
+// second fault sought beside a first) gives its memory back whole instead of leaving it in the
+// allocator's pools.
+void* map_pages(std::size_t bytes);
+void unmap_pages(void* at, std::size_t bytes);
+template <class T> struct Pages {
+    using value_type = T;
+    Pages() = default;
+    template <class U> Pages(const Pages<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(map_pages(n * sizeof(T))); }
+    void deallocate(T* at, std::size_t n) { unmap_pages(at, n * sizeof(T)); }
+    template <class U> bool operator==(const Pages<U>&) const { return true; }
+};
+
 class Hypotheses {
 public:
     // A part and mode; a valued one has a member per value.
@@ -61,9 +75,18 @@ public:
 
     // The hypotheses for a session's supply, made once per supply and kept for the last few.
     static std::shared_ptr<const Hypotheses> for_supply(double supply);
+    // The same with these faults already on the board: member 0 is the board with them alone,
+    // every other member them and one fault more, of the members `wanted` marks (by their
+    // index in the plain hypotheses; empty for all). Made afresh each time: a few
+    // families take a few milliseconds, and nothing is kept that a long session would pile up.
+    static std::shared_ptr<const Hypotheses> given(double supply,
+                                                   const std::vector<board::Fault>& base,
+                                                   const std::vector<bool>& wanted = {});
 
     double supply() const { return supply_; }
-    // Member 0 is "no fault"; every other member is one fault at one value.
+    // The faults every member has besides its own; empty for the plain hypotheses.
+    const std::vector<board::Fault>& base() const { return base_; }
+    // Member 0 is "no fault" (but the base); every other member is one fault at one value.
     int members() const { return static_cast<int>(faults_.size()); }
     const board::Fault& fault(int member) const { return faults_[member]; }
     int family_of(int member) const { return family_[member]; } // -1 for no fault
@@ -98,7 +121,7 @@ public:
     static constexpr float kBad = -1e6f;
 
 private:
-    explicit Hypotheses(double supply);
+    Hypotheses(double supply, std::vector<board::Fault> base, const std::vector<bool>& wanted);
     std::size_t index(int member, int step, int point) const {
         return (static_cast<std::size_t>(member) * kSteps + static_cast<std::size_t>(step)) *
                    points_ +
@@ -106,6 +129,7 @@ private:
     }
 
     double supply_;
+    std::vector<board::Fault> base_;
     std::size_t points_;
     std::vector<board::Fault> faults_;
     std::vector<int> family_;
@@ -113,8 +137,8 @@ private:
     std::vector<Family> families_;
     int groups_ = 0;
     std::vector<std::vector<int>> group_members_;
-    std::vector<float> table_;
-    std::vector<std::uint16_t> outcomes_;
+    std::vector<float, Pages<float>> table_;
+    std::vector<std::uint16_t, Pages<std::uint16_t>> outcomes_;
     std::vector<int> footprint_;
     std::vector<const Point*> candidates_;
 };

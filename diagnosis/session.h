@@ -25,6 +25,14 @@ struct Entry {
     std::optional<double> ohms = std::nullopt; // the resistance the meter showed for a yes/no check
 };
 
+// Parts repaired on the board, and the readings taken before that the repair could have
+// changed: they stay for the report ("до ремонта") but no longer count.
+struct Repair {
+    std::vector<std::string> parts; // as the guide named them: "VT3", "R:VT3"
+    std::string time;               // when (ISO 8601), empty where unknown
+    std::vector<Entry> before;      // latest and replaced readings, as they were taken
+};
+
 struct Session {
     double supply_volts = kDefaultSupply;
     std::vector<Entry> readings; // the latest of each step and point: they count
@@ -32,6 +40,8 @@ struct Session {
     // they stay in the file and the report, shown as replaced, and confirm the latest where
     // they said the same.
     std::vector<Entry> earlier;
+    // The repairs made, oldest first.
+    std::vector<Repair> repairs;
     // What the program knew when the readings were taken; empty where unknown.
     std::string program;            // the version that wrote the file
     std::string port;               // the port box's text

@@ -23,8 +23,15 @@ std::string proposal_line(const Proposal& p, std::string_view take_key) {
             line += "; " + need;
         return line;
     }
-    case Proposal::Kind::Found:
-        return "Найдено: " + board::parts_text(p.parts, p.parts.size()) + " — " + p.why;
+    case Proposal::Kind::Found: {
+        // One group per fault, "; " between them.
+        std::string groups;
+        for (const std::vector<std::string>& g : p.groups)
+            groups += (groups.empty() ? "" : "; ") + board::parts_text(g, g.size());
+        return "Найдено: " +
+               (groups.empty() ? board::parts_text(p.parts, p.parts.size()) : groups) + " — " +
+               p.why;
+    }
     case Proposal::Kind::AllExpected:
         break;
     }
@@ -41,6 +48,8 @@ std::vector<std::string> guide_lines(const Diagnosis& d, const Proposal* proposa
                });
     };
     std::vector<std::string> lines;
+    if (proposal && !proposal->repair_note.empty())
+        lines.push_back(proposal->repair_note);
     if (found)
         lines.push_back(proposal_line(*proposal, take_key));
     for (const Cause& c : d.causes)

@@ -4,6 +4,7 @@
 #include "board/mark_art.h"
 #include "board/marked_board.h"
 #include "board/plural.h"
+#include "diagnosis/repair.h"
 #include "session/session_file.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -108,6 +109,11 @@ QString front_html(const Session& s, const Diagnosis& d, const QDateTime& made) 
                             "<b>%1</b>, это не отчёт о настоящей плате.</p>")
                  .arg(q(s.fault));
     h += QStringLiteral("<h3>Что неисправно</h3>");
+    // How much was checked comes first: a few readings as expected are no passed board.
+    if (const std::string line = diagnosis::checked_line(s); !line.empty() && d.total() > 0)
+        h += QStringLiteral("<p class=\"finding\">%1.</p>").arg(q(line));
+    if (const std::string line = diagnosis::repaired_line(s); !line.empty())
+        h += QStringLiteral("<p class=\"finding\">%1.</p>").arg(q(line));
     const std::vector<Conclusion> found = conclusions(d);
     if (found.empty()) {
         h += d.total() == 0
@@ -180,14 +186,32 @@ QString replaced_html(const Session& s, int step, const std::string& point) {
     return h;
 }
 
+// The readings a repair set aside at a point, each struck through, "до ремонта".
+QString before_repair_html(const Session& s, int step, const std::string& point) {
+    QString h;
+    for (const diagnosis::Repair& r : s.repairs)
+        for (const diagnosis::Entry& e : r.before) {
+            if (e.step != step || e.point != point)
+                continue;
+            const QDateTime at = QDateTime::fromString(QString::fromStdString(e.time), Qt::ISODate);
+            h += QStringLiteral("<br><s>%1</s> до ремонта%2")
+                     .arg(q(diagnosis::value_text(e.value)),
+                          at.isValid() ? at.toString(QStringLiteral(" (HH:mm:ss)")) : QString());
+        }
+    return h;
+}
+
 QString steps_html(const Session& s, const Diagnosis& d) {
     QString h;
     std::vector<int> unmeasured;
     for (int step = kFirstStep; step <= kLastStep; ++step) {
-        const std::vector<const Point*> rows = rows_of(step, d);
+        std::vector<const Point*> rows = rows_of(step, d);
+        for (const Point& p : diagnosis::other_points(step))
+            if (!d.find(step, p.id()) && !before_repair_html(s, step, p.id()).isEmpty())
+                rows.push_back(&p);
         bool any = false;
         for (const Point* p : rows)
-            any = any || d.find(step, p->id());
+            any = any || d.find(step, p->id()) || !before_repair_html(s, step, p->id()).isEmpty();
         if (!any) {
             unmeasured.push_back(step);
             continue;
@@ -203,8 +227,9 @@ QString steps_html(const Session& s, const Diagnosis& d) {
             h += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td>"
                                 "<td>%5</td></tr>")
                      .arg(q(p.id()), q(p.name), q(diagnosis::expected_text(p, s.supply_volts)),
-                          f ? q(diagnosis::value_text(f->value)) + replaced_html(s, step, p.id())
-                            : QStringLiteral("—"),
+                          (f ? q(diagnosis::value_text(f->value)) + replaced_html(s, step, p.id())
+                             : QStringLiteral("—")) +
+                              before_repair_html(s, step, p.id()),
                           mark_words(diagnosis::mark_of(v), q(diagnosis::verdict_text(v))));
             if (f && !f->suspects.empty()) {
                 QString list;

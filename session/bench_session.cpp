@@ -1,5 +1,6 @@
 #include "session/bench_session.h"
 
+#include "diagnosis/repair.h"
 #include "session/keeper.h"
 #include "session/session_file.h"
 
@@ -130,6 +131,15 @@ BenchSession::Outcome BenchSession::give(int step, std::string_view point, Value
     }
     changed(Change::Readings);
     return {Outcome::Kind::Taken, {}};
+}
+
+bool BenchSession::repaired(std::vector<std::string> parts) {
+    if (parts.empty())
+        return false;
+    typing_.reset();
+    diagnosis::record_repair(session_, std::move(parts), clock_());
+    changed(Change::Readings);
+    return true;
 }
 
 bool BenchSession::remove(int step, std::string_view point) {

@@ -74,6 +74,9 @@ public:
                  diagnosis::Source source = diagnosis::Source::Hand,
                  std::optional<double> ohms = std::nullopt);
     bool remove(int step, std::string_view point);
+    // The parts the guide found were repaired, now: the readings the repair could have
+    // changed go with it and no longer count; false for no parts.
+    bool repaired(std::vector<std::string> parts);
 
     // The drivers' supply in volts; refused (why) outside what a file may hold.
     std::optional<std::string> set_supply(double volts);

@@ -167,12 +167,48 @@ Session parse_session(const QByteArray& json) {
             s.earlier.push_back(entry(earlier.at(i), where));
         }
     }
+    // Repairs: a list of their own too, each with the readings it set aside.
+    if (top.contains(QStringLiteral("repairs"))) {
+        const QJsonValue repairs = top.value(QStringLiteral("repairs"));
+        if (!repairs.isArray())
+            fail(QStringLiteral("\"repairs\" must be a list"));
+        const QJsonArray list = repairs.toArray();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QString where = QStringLiteral("repair %1: ").arg(i + 1);
+            if (!list.at(i).isObject())
+                fail(where + QStringLiteral("not an object"));
+            const QJsonObject o = list.at(i).toObject();
+            diagnosis::Repair r;
+            const QJsonValue parts = o.value(QStringLiteral("parts"));
+            if (!parts.isArray() || parts.toArray().isEmpty())
+                fail(where + QStringLiteral("\"parts\" must be a list of part names"));
+            for (const QJsonValue& p : parts.toArray()) {
+                if (!p.isString() || p.toString().isEmpty())
+                    fail(where + QStringLiteral("\"parts\" must be a list of part names"));
+                r.parts.push_back(p.toString().toStdString());
+            }
+            r.time = text(o, QStringLiteral("time"), where);
+            if (!r.time.empty() &&
+                !QDateTime::fromString(QString::fromStdString(r.time), Qt::ISODate).isValid())
+                fail(where + QStringLiteral("\"time\" must be a date and time"));
+            if (o.contains(QStringLiteral("before"))) {
+                const QJsonValue before = o.value(QStringLiteral("before"));
+                if (!before.isArray())
+                    fail(where + QStringLiteral("\"before\" must be a list"));
+                const QJsonArray readings = before.toArray();
+                for (qsizetype k = 0; k < readings.size(); ++k)
+                    r.before.push_back(
+                        entry(readings.at(k), where + QStringLiteral("reading %1: ").arg(k + 1)));
+            }
+            s.repairs.push_back(std::move(r));
+        }
+    }
     return s;
 }
 
 bool needs_format2(const Session& s) {
     if (!s.started.empty() || !s.board.empty() || s.jog_tick_ms || !s.fault.empty() || s.closed ||
-        s.supply_volts != diagnosis::kDefaultSupply || !s.earlier.empty())
+        s.supply_volts != diagnosis::kDefaultSupply || !s.earlier.empty() || !s.repairs.empty())
         return true;
     return std::any_of(s.readings.begin(), s.readings.end(), [](const Entry& e) {
         return e.source != Source::Hand || e.ohms.has_value();
@@ -255,6 +291,24 @@ QByteArray session_json(const Session& s) {
         for (const Entry& e : s.earlier)
             earlier.append(entry_json(e));
         top.insert(QStringLiteral("replaced"), earlier);
+    }
+    if (!s.repairs.empty()) {
+        QJsonArray repairs;
+        for (const diagnosis::Repair& r : s.repairs) {
+            QJsonObject o;
+            QJsonArray parts;
+            for (const std::string& p : r.parts)
+                parts.append(QString::fromStdString(p));
+            o.insert(QStringLiteral("parts"), parts);
+            if (!r.time.empty())
+                o.insert(QStringLiteral("time"), QString::fromStdString(r.time));
+            QJsonArray before;
+            for (const Entry& e : r.before)
+                before.append(entry_json(e));
+            o.insert(QStringLiteral("before"), before);
+            repairs.append(o);
+        }
+        top.insert(QStringLiteral("repairs"), repairs);
     }
     return QJsonDocument(top).toJson(QJsonDocument::Indented);
 }

@@ -2,6 +2,7 @@
 #include "board/live_view.h"
 #include "board/simulator.h"
 #include "board_pair.h"
+#include "diagnosis/guide.h"
 #include "fake_system.h"
 #include "fixtures.h"
 #include "mark_seen.h"
@@ -101,6 +102,7 @@ private slots:
     void new_session_and_kept_sessions();
     void file_dialog_starts_in_documents_or_home();
     void findings_and_what_to_measure_next();
+    void a_repair_in_the_window();
     void other_points_get_rows();
     void readings_during_a_jog_shown_when_it_ends();
 };
@@ -671,6 +673,63 @@ void TestBoardView::file_dialog_starts_in_documents_or_home() {
 // Above the suspects: what the readings say is wrong and where to measure next; Ctrl+N goes to
 // that step as Next and Back do, its bytes written, with the point's row selected. The step
 // never changes without the key.
+// A session whose fault was found opens with "Исправлено" enabled; Ctrl+R records the repair
+// with its time, the rows lose the readings it set aside and the guide asks for the reading
+// that confirms it. Saved and opened again, the repair is there and the report shows it.
+void TestBoardView::a_repair_in_the_window() {
+    QTemporaryDir dir;
+    const QString found = dir.filePath(QStringLiteral("found.json"));
+    const QString repaired = dir.filePath(QStringLiteral("repaired.json"));
+    const QString report = dir.filePath(QStringLiteral("report.html"));
+    diagnosis::GuidedRun run = diagnosis::follow_guide({board::parse_fault("VT7@open")});
+    QCOMPARE(run.last.kind, diagnosis::Proposal::Kind::Found);
+    session::save_session(found, run.session);
+    QString answer;
+    auto chooser = [&](BoardView::FileAsk, const QString&) { return answer; };
+    {
+        Pair w;
+        w.view.set_file_chooser(chooser);
+        w.form.BoardAction->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.view));
+        QVERIFY(!w.view.repaired_button()->isEnabled());
+        answer = found;
+        QTest::mouseClick(w.view.open_button(), Qt::LeftButton);
+        QVERIFY(w.errors.messages.isEmpty());
+        QTRY_VERIFY(w.view.repaired_button()->isEnabled());
+        QVERIFY2(w.view.suspects()->toPlainText().startsWith(QStringLiteral("Найдено: ")),
+                 qPrintable(w.view.suspects()->toPlainText()));
+        const std::size_t before = w.view.session().readings.size();
+        QTest::keyClick(&w.view, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(w.view.session().repairs.size(), std::size_t(1));
+        QVERIFY(!w.view.session().repairs[0].time.empty());
+        QCOMPARE(w.view.session().repairs[0].parts, run.last.parts);
+        QVERIFY(w.view.session().readings.size() < before);
+        QTRY_VERIFY(!w.view.repaired_button()->isEnabled());
+        QTRY_VERIFY2(
+            w.view.suspects()->toPlainText().contains(QStringLiteral("Измерьте дальше: шаг ")),
+            qPrintable(w.view.suspects()->toPlainText()));
+        answer = repaired;
+        QTest::mouseClick(w.view.save_button(), Qt::LeftButton);
+    }
+    Pair w;
+    w.view.set_file_chooser(chooser);
+    w.form.BoardAction->trigger();
+    answer = repaired;
+    QTest::mouseClick(w.view.open_button(), Qt::LeftButton);
+    QVERIFY(w.errors.messages.isEmpty());
+    QCOMPARE(w.view.session().repairs.size(), std::size_t(1));
+    const diagnosis::Proposal confirm = diagnosis::propose(w.view.session(), w.view.step());
+    QVERIFY2(confirm.why.find("confirm the repair") != std::string::npos, confirm.why.c_str());
+    answer = report;
+    QTest::mouseClick(w.view.report_button(), Qt::LeftButton);
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    QVERIFY2(html.contains(QStringLiteral("Найдено и исправлено: ")), qPrintable(html));
+    QVERIFY(html.contains(QStringLiteral("до ремонта")));
+    QVERIFY(html.contains(QStringLiteral("плата целиком не проверена")));
+}
+
 void TestBoardView::findings_and_what_to_measure_next() {
     Pair w;
     w.form.BoardAction->trigger();

@@ -5,6 +5,8 @@
 #include "board/marks.h"
 #include "board/plural.h"
 #include "diagnosis/diagnosis.h"
+#include "diagnosis/guide.h"
+#include "diagnosis/repair.h"
 #include "report/report.h"
 
 #include <QRegularExpression>
@@ -66,6 +68,8 @@ private slots:
     void labels_never_cover_each_other();
     void a_point_read_twice_shows_its_worst();
     void a_reading_taken_again();
+    void a_board_not_walked_whole_says_so();
+    void a_repaired_board();
     void drawing_in_vectors_in_the_pdf();
     void lines_for_scripts_in_english();
 };
@@ -163,6 +167,48 @@ void TestReport::a_reading_taken_again() {
         report::report_html(s, d, QDateTime(QDate(2026, 12, 15), QTime(10, 0)), "b.png", 680);
     QVERIFY2(html.contains(QStringLiteral("4,70 В<br><s>0,47 В</s> перемерено (10:01:05)")),
              qPrintable(html));
+}
+
+// A few readings as expected are no passed board: the head says how much was checked before
+// anything else.
+void TestReport::a_board_not_walked_whole_says_so() {
+    Session s;
+    for (int step = kFirstStep; int(s.readings.size()) < 11; ++step)
+        for (const diagnosis::Point& p : diagnosis::step_points(step))
+            if (int(s.readings.size()) < 11)
+                s.set({step, p.id(), Value::bad(), {}});
+    const diagnosis::Diagnosis d = diagnosis::diagnose(s);
+    const QString html =
+        report::report_html(s, d, QDateTime(QDate(2026, 12, 15), QTime(10, 0)), "b.png", 680);
+    const int head = html.indexOf(QStringLiteral("<h3>Что неисправно</h3>"));
+    const int checked =
+        html.indexOf(QStringLiteral("проверено 11 точек из 87: плата целиком не проверена"));
+    QVERIFY2(head >= 0 && checked > head, qPrintable(html));
+    QVERIFY(checked < html.indexOf(QStringLiteral("<h3>Плата</h3>")));
+    QVERIFY(!html.contains(QStringLiteral("Найдено и исправлено")));
+}
+
+// A board found faulty, repaired and then walked whole: what was found and repaired, when,
+// that it was checked whole after, and the readings before the repair struck through.
+void TestReport::a_repaired_board() {
+    Session s = diagnosis::follow_guide({}).session; // every point, as expected
+    s.set({12, "VT7:EC", Value::of(11.8), "2026-12-19T16:05:00"});
+    diagnosis::record_repair(s, {"VT7", "R:VT7"}, "2026-12-19T16:10:00");
+    QVERIFY(!diagnosis::coverage(s).whole());
+    // Read again after the repair: what a repaired VT7 reads.
+    for (const diagnosis::Entry& e : s.repairs[0].before)
+        if (!s.find(e.step, e.point))
+            s.set({e.step, e.point, e.step == 12 && e.point == "VT7:EC" ? Value::of(0.1) : e.value,
+                   "2026-12-19T16:11:00"});
+    QVERIFY(diagnosis::coverage(s).whole());
+    const diagnosis::Diagnosis d = diagnosis::diagnose(s);
+    const QString html =
+        report::report_html(s, d, QDateTime(QDate(2026, 12, 19), QTime(17, 0)), "b.png", 680);
+    QVERIFY2(html.contains(QStringLiteral("Найдено и исправлено: VT7, R:VT7 (19.12.2026 16:10); "
+                                          "после ремонта проверено 87 из 87 точек.")),
+             qPrintable(html));
+    QVERIFY(html.contains(QStringLiteral("0,10 В<br><s>11,80 В</s> до ремонта (16:05:00)")));
+    QVERIFY(!html.contains(QStringLiteral("плата целиком не проверена")));
 }
 
 void TestReport::labels_never_cover_each_other_data() {

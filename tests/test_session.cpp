@@ -36,6 +36,7 @@ private slots:
     void round_trip();
     void round_trip_format2();
     void readings_taken_again();
+    void repairs_kept();
     void format_written_data();
     void format_written();
     void plain_file();
@@ -132,6 +133,39 @@ void TestSession::readings_taken_again() {
              QString("replaced reading 1: M:X+ is checked with the jog buttons, at step 15"));
     QCOMPARE(refusal(kHead2 + R"("readings": [], "replaced": {}})"),
              QString("\"replaced\" must be a list"));
+}
+
+// A repair: its parts, time and the readings it set aside come back as written; the format
+// stays the one older versions read (they pass over the list); a bad entry names its repair.
+void TestSession::repairs_kept() {
+    Session s;
+    s.set({0, "+5V", Value::of(5.0), "2026-12-19T16:00:00"});
+    Repair r{{"VT7", "R:VT7"}, "2026-12-19T16:10:00", {}};
+    r.before.push_back({12, "VT7:EC", Value::of(11.8), "2026-12-19T16:05:00"});
+    r.before.push_back({15, "M:Y+", Value::bad(), "2026-12-19T16:06:00"});
+    s.repairs.push_back(r);
+    const QByteArray json = session_json(s);
+    QVERIFY(json.contains("\"format\": \"test-qor-cnc-session/2\""));
+    const Session back = parse_session(json);
+    QCOMPARE(back.readings.size(), std::size_t(1));
+    QCOMPARE(back.repairs.size(), std::size_t(1));
+    QVERIFY(back.repairs[0].parts == r.parts);
+    QCOMPARE(QString::fromStdString(back.repairs[0].time), QString("2026-12-19T16:10:00"));
+    QCOMPARE(back.repairs[0].before.size(), std::size_t(2));
+    QCOMPARE(back.repairs[0].before[0].point, std::string("VT7:EC"));
+    QVERIFY(back.repairs[0].before[1].value == Value::bad());
+    QCOMPARE(QString::fromStdString(back.repairs[0].before[1].time),
+             QString("2026-12-19T16:06:00"));
+    QCOMPARE(refusal(kHead2 + R"("readings": [], "repairs": {}})"),
+             QString("\"repairs\" must be a list"));
+    QCOMPARE(refusal(kHead2 + R"("readings": [], "repairs": [{"parts": []}]})"),
+             QString("repair 1: \"parts\" must be a list of part names"));
+    QCOMPARE(refusal(kHead2 + R"("readings": [], "repairs": [{"parts": ["VT7"],
+                                "time": "soon"}]})"),
+             QString("repair 1: \"time\" must be a date and time"));
+    QCOMPARE(refusal(kHead2 + R"("readings": [], "repairs": [{"parts": ["VT7"], "before":
+                                [{"step": 3, "point": "M:X+", "value": 1}]}]})"),
+             QString("repair 1: reading 1: M:X+ is checked with the jog buttons, at step 15"));
 }
 
 void TestSession::format_written_data() {

@@ -75,6 +75,13 @@ const std::vector<BoardKeys::Row>& BoardKeys::table() {
          "Ctrl+N",
          "take the point the fault finder proposes next: its step, its row (given one if need "
          "be)"},
+        {{{A::Repaired, key(Qt::Key_R, Qt::ControlModifier)}},
+         "Ctrl+R",
+         "«Исправлено»: найденные детали исправлены, поиск идет дальше",
+         nullptr,
+         "Ctrl+R",
+         "\"Исправлено\": the parts the guide found were repaired; the guide then confirms the "
+         "repair and goes on"},
         {{{A::OtherPoint, key(Qt::Key_T, Qt::ControlModifier)}},
          "Ctrl+T",
          "другая точка шага",
@@ -173,6 +180,8 @@ std::optional<BenchAction> BoardKeys::bench_action(Action action) {
         return BenchAction::RowDown;
     case A::Space:
         return BenchAction::Jog;
+    case A::Repaired:
+        return BenchAction::Repaired;
     default:
         return std::nullopt;
     }

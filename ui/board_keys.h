@@ -37,6 +37,7 @@ public:
         Space,
         Stop,
         TakeProposal,
+        Repaired,
         OtherPoint,
         Head,
         Save,

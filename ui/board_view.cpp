@@ -106,6 +106,9 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     suspects_->setPlaceholderText(
         QStringLiteral("Вероятные причины неверного показания появятся здесь"));
     suspects_label_ = new QLabel(QStringLiteral("вероятные причины"), this);
+    repaired_ = new QPushButton(QStringLiteral("Исправлено"), this);
+    repaired_->setEnabled(false);
+    connect(repaired_, &QPushButton::clicked, this, [this] { core_.act(BenchAction::Repaired); });
     summary_ = new QLabel(this);
     summary_->setWordWrap(true);
     connect(canvas_, &BoardCanvas::clicked, this, &BoardView::canvas_clicked);
@@ -225,6 +228,7 @@ void BoardView::build_layout() {
     files->addWidget(save_button());
     files->addWidget(open_button());
     files->addWidget(report_button());
+    files->addWidget(repaired_);
     files->addStretch();
     side->addLayout(files);
 

@@ -162,6 +162,9 @@ public:
     QPushButton* open_button() const { return files_->open_button(); }
     QPushButton* report_button() const { return files_->report_button(); }
     QPushButton* new_session_button() const { return files_->new_session_button(); }
+    // "Исправлено" (Ctrl+R): the parts the guide found were repaired; enabled while it shows
+    // them found.
+    QPushButton* repaired_button() const { return repaired_; }
     // The drivers' supply of the session, and the name the person gives the board.
     QDoubleSpinBox* supply_box() const { return files_->supply_box(); }
     QLineEdit* board_name() const { return files_->board_name(); }
@@ -255,6 +258,7 @@ private:
     CheckList* list_ = nullptr;
     QPlainTextEdit* suspects_ = nullptr;
     QLabel* summary_ = nullptr;
+    QPushButton* repaired_ = nullptr;
     QComboBox* other_ = nullptr;
     board::Overlay overlay_;
     std::unique_ptr<FramePainter> painter_;

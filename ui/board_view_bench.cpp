@@ -1,6 +1,8 @@
 // What the bench says changed, shown in the board window's widgets.
 #include "ui/board_view.h"
 
+#include <QPushButton>
+
 #include "board/board_model.h"
 #include "board/nets.h"
 #include "ui/frame_painter.h"
@@ -63,6 +65,7 @@ void BoardView::verdicts_changed() {
     if (suspects_->toPlainText() != text)
         suspects_->setPlainText(text);
     summary_->setText(qs(core_.summary_text()));
+    repaired_->setEnabled(core_.can_repair());
 }
 
 void BoardView::select(int row, Workbench::Select how) {

@@ -31,8 +31,9 @@ void BoardView::order_tabs() {
         if (QLineEdit* e = entry(row))
             order << e;
     order << meter_->take_button() << meter_->mute_box() << meter_->chooser_button() << suspects_
-          << save_button() << open_button() << report_button() << head_->customer() << board_name()
-          << head_->technician() << supply_box() << new_session_button() << head_->notes();
+          << save_button() << open_button() << report_button() << repaired_ << head_->customer()
+          << board_name() << head_->technician() << supply_box() << new_session_button()
+          << head_->notes();
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -69,6 +70,8 @@ void BoardView::build_actions() {
     save_button()->setToolTip(BoardKeys::tooltip(A::Save));
     open_button()->setToolTip(BoardKeys::tooltip(A::Open));
     report_button()->setToolTip(BoardKeys::tooltip(A::Report));
+    repaired_->setToolTip(
+        BoardKeys::tooltip(A::Repaired, QStringLiteral("найденные детали исправлены")));
     keys_ = new BoardKeys(*this, {[this](QObject* o) { return where(o); },
                                   [this](BoardKeys::Action a) { return key_action(a); }});
 }

@@ -353,6 +353,8 @@ bool Workbench::act(BenchAction action) {
         if (row + 1 < int(rows_.size()))
             focus_row(row + 1);
         break;
+    case BenchAction::Repaired:
+        return repair_found();
     case BenchAction::Jog: {
         // At the jog step a motor's row turns its motor.
         if (row < 0 || step_ != kJogStep)
@@ -432,6 +434,21 @@ void Workbench::take_proposal() {
 bool Workbench::guided_row(int row) const {
     return row >= 0 && row < int(rows_.size()) && guided_.first == step_ &&
            guided_.second == row_point(row).id();
+}
+
+bool Workbench::can_repair() const {
+    return proposal_ && proposal_->kind == diagnosis::Proposal::Kind::Found && !proposing();
+}
+
+bool Workbench::repair_found() {
+    if (!can_repair() || !bench_.repaired(proposal_->parts))
+        return false;
+    // The rows lose the readings the repair set aside; the row in hand stays in hand.
+    const std::string point = selected_ >= 0 ? row_point(selected_).id() : std::string();
+    build();
+    if (const int row = row_of(point); row >= 0)
+        focus_row(row);
+    return true;
 }
 
 void Workbench::session_changed(session::BenchSession::Change change) {

@@ -17,7 +17,18 @@
 namespace qor {
 
 // What a key or a button of the board window asks the bench to do.
-enum class BenchAction { Back, Next, Stop, AsExpected, NotSo, Enter, RowUp, RowDown, Jog };
+enum class BenchAction {
+    Back,
+    Next,
+    Stop,
+    AsExpected,
+    NotSo,
+    Enter,
+    RowUp,
+    RowDown,
+    Jog,
+    Repaired
+};
 
 // The board window's rules without a widget: the step in hand and its check list (the step's
 // points, then the other points the step decides that hold a reading or were given a row), each
@@ -135,6 +146,10 @@ public:
     void take_proposal();
     void set_proposed_point(int step, const std::string& point);
     bool guided_row(int row) const;
+    // "Исправлено": the parts the guide found were repaired. Only while it shows them found and
+    // is not weighing a reading (what it found may still change); false where it did nothing.
+    bool can_repair() const;
+    bool repair_found();
 
     // The jog gate.
     void set_jogging(bool on);

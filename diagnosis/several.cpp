@@ -1,0 +1,528 @@
+// The guide over several faults and repairs: the reading that confirms the last repair first;
+// then a single fault, or, where the best single fault leaves readings it does not explain
+// (more than a slip), two faults on different paths, each sought with the other on the board.
+
+#include "board/simulator.h"
+#include "diagnosis/guide.h"
+#include "diagnosis/hypotheses.h"
+#include "diagnosis/repair.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <set>
+
+namespace qor::diagnosis {
+namespace {
+
+std::string joined(const std::vector<std::string>& items, const char* sep = ", ") {
+    std::string out;
+    for (const std::string& s : items)
+        out += (out.empty() ? "" : sep) + s;
+    return out;
+}
+
+// Pairs worked out by the simulator, the likeliest by a quick estimate.
+constexpr std::size_t kPairsSimulated = 6;
+
+struct Pair {
+    board::Fault first, second; // the one that explains more alone first
+};
+
+// A reading's agreement under a pair, estimated from the singles: the prediction of whichever
+// fault reads there unlike a good board.
+double estimated(const Hypotheses& h, int a, int b, const Evidence& e) {
+    const std::uint16_t good = h.outcome(0, e.step, e.point);
+    return h.outcome(a, e.step, e.point) != good ? h.agreement(a, e) : h.agreement(b, e);
+}
+
+// Two faults where the readings need them: the best single fault leaves readings it does not
+// explain that take more than one slip, and a pair on different paths explains the session
+// better than any single fault.
+std::optional<Pair> two_needed(const Session& s) {
+    const auto held = Hypotheses::for_supply(s.supply_volts);
+    const Hypotheses& h = *held;
+    const std::vector<Evidence> ev = evidence_of(s);
+    std::vector<std::size_t> wrong;
+    for (std::size_t i = 0; i < ev.size(); ++i)
+        if (!h.explains(0, ev[i]))
+            wrong.push_back(i);
+    if (wrong.size() < 2)
+        return std::nullopt;
+    const Scores scores = posterior(h, ev);
+    const auto score = [&](int m) {
+        return std::log(h.prior(m)) + scores.loglik[static_cast<std::size_t>(m)];
+    };
+    int single = 1;
+    for (int m = 1; m < h.members(); ++m)
+        if (score(m) > score(single))
+            single = m;
+    int left = 0;
+    for (std::size_t i : wrong)
+        if (!h.explains(single, ev[i]))
+            left += 1 + ev[i].confirmed;
+    if (left < 2)
+        return std::nullopt;
+
+    // Of each family the value that fits best, where it explains a wrong reading.
+    std::vector<int> best(h.families().size(), -1);
+    for (int m = 1; m < h.members(); ++m) {
+        const bool any = std::any_of(wrong.begin(), wrong.end(),
+                                     [&](std::size_t i) { return h.explains(m, ev[i]); });
+        int& b = best[static_cast<std::size_t>(h.family_of(m))];
+        if (any && (b < 0 || score(m) > score(b)))
+            b = m;
+    }
+    std::vector<int> candidates;
+    for (int m : best)
+        if (m >= 0)
+            candidates.push_back(m);
+    struct Scored {
+        int a, b;
+        double score;
+    };
+    std::vector<Scored> pairs;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        for (std::size_t j = i + 1; j < candidates.size(); ++j) {
+            const int a = candidates[i], b = candidates[j];
+            const auto& fa = h.families()[static_cast<std::size_t>(h.family_of(a))];
+            const auto& fb = h.families()[static_cast<std::size_t>(h.family_of(b))];
+            if (fa.group == fb.group)
+                continue; // the same path: one fault's readings
+            double l = std::log(h.prior(a)) + std::log(h.prior(b));
+            for (const Evidence& e : ev)
+                l += std::log(estimated(h, a, b, e));
+            pairs.push_back({a, b, l});
+        }
+    if (pairs.empty())
+        return std::nullopt;
+    const std::size_t n = std::min(kPairsSimulated, pairs.size());
+    std::partial_sort(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(n), pairs.end(),
+                      [](const Scored& x, const Scored& y) { return x.score > y.score; });
+    const Scored* pick = nullptr;
+    double pick_score = -1e300;
+    for (std::size_t k = 0; k < n; ++k) {
+        const Scored& p = pairs[k];
+        const std::vector<float> predicted = predict({h.fault(p.a), h.fault(p.b)}, h.supply(), ev);
+        double l = std::log(h.prior(p.a)) + std::log(h.prior(p.b));
+        for (std::size_t i = 0; i < ev.size(); ++i)
+            l += std::log(std::min(1.0, agreement(ev[i], predicted[i], h.supply())));
+        if (l > pick_score) {
+            pick = &p;
+            pick_score = l;
+        }
+    }
+    if (!pick || pick_score <= score(single))
+        return std::nullopt;
+    const bool a_first = score(pick->a) >= score(pick->b);
+    return Pair{h.fault(a_first ? pick->a : pick->b), h.fault(a_first ? pick->b : pick->a)};
+}
+
+// Before a single fault is named: two faults on other paths, each needed for a reading the
+// other leaves, that explain the readings as well (a likelihood as kRuledOut allows) and are
+// not far less likely for being two, may read otherwise at a point not yet read: one motor
+// more jogged rules the slow jog out for two motors' faults. The point to read, or null.
+constexpr double kPairRuledOut = 0.05;
+constexpr double kPairFloor = 1e-3;
+
+const Point* pair_doubt(const Session& s, const std::vector<std::string>& found, int current,
+                        std::string& why) {
+    const auto held = Hypotheses::for_supply(s.supply_volts);
+    const Hypotheses& h = *held;
+    const std::vector<Evidence> ev = evidence_of(s);
+    std::vector<std::size_t> wrong;
+    for (std::size_t i = 0; i < ev.size(); ++i)
+        if (!h.explains(0, ev[i]))
+            wrong.push_back(i);
+    if (wrong.size() < 2)
+        return nullptr;
+    const Scores scores = posterior(h, ev);
+    const auto score = [&](int m) {
+        return std::log(h.prior(m)) + scores.loglik[static_cast<std::size_t>(m)];
+    };
+    const auto is_found = [&](int m) {
+        return std::find(found.begin(), found.end(), h.fault(m).part()) != found.end();
+    };
+    int single = -1;
+    for (int m = 1; m < h.members(); ++m)
+        if (is_found(m) && (single < 0 || score(m) > score(single)))
+            single = m;
+    if (single < 0)
+        return nullptr;
+    const int found_group = h.families()[static_cast<std::size_t>(h.family_of(single))].group;
+    std::vector<int> best(h.families().size(), -1);
+    for (int m = 1; m < h.members(); ++m) {
+        const auto& fam = h.families()[static_cast<std::size_t>(h.family_of(m))];
+        if (fam.group == found_group)
+            continue;
+        const bool any = std::any_of(wrong.begin(), wrong.end(),
+                                     [&](std::size_t i) { return h.explains(m, ev[i]); });
+        int& b = best[static_cast<std::size_t>(h.family_of(m))];
+        if (any && (b < 0 || score(m) > score(b)))
+            b = m;
+    }
+    std::vector<int> candidates;
+    for (int m : best)
+        if (m >= 0)
+            candidates.push_back(m);
+    const double single_fit = scores.loglik[static_cast<std::size_t>(single)];
+    std::set<std::pair<int, std::string>> measured;
+    for (const Entry& e : s.readings)
+        measured.insert({e.step, e.point});
+    const Point* pick = nullptr;
+    double pick_score = -1e300;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        for (std::size_t j = i + 1; j < candidates.size(); ++j) {
+            const int a = candidates[i], b = candidates[j];
+            const auto& fa = h.families()[static_cast<std::size_t>(h.family_of(a))];
+            const auto& fb = h.families()[static_cast<std::size_t>(h.family_of(b))];
+            if (fa.group == fb.group)
+                continue;
+            // Each needed: a wrong reading it explains and the other does not.
+            bool a_needed = false, b_needed = false;
+            for (std::size_t w : wrong) {
+                a_needed = a_needed || (h.explains(a, ev[w]) && !h.explains(b, ev[w]));
+                b_needed = b_needed || (h.explains(b, ev[w]) && !h.explains(a, ev[w]));
+            }
+            if (!a_needed || !b_needed)
+                continue;
+            double fit = 0;
+            for (const Evidence& e : ev)
+                fit += std::log(estimated(h, a, b, e));
+            const double pair_score = std::log(h.prior(a)) + std::log(h.prior(b)) + fit;
+            if (fit < single_fit + std::log(kPairRuledOut) ||
+                pair_score < score(single) + std::log(kPairFloor) || pair_score <= pick_score)
+                continue;
+            // The cheapest point not read where the pair reads otherwise than the fault found.
+            const Point* at = nullptr;
+            for (const Point* c : h.candidates()) {
+                if (measured.count({c->step, c->id()}))
+                    continue;
+                const int k = board::meter_index(c->id());
+                const std::uint16_t good = h.outcome(0, c->step, k);
+                const std::uint16_t pair = h.outcome(a, c->step, k) != good
+                                               ? h.outcome(a, c->step, k)
+                                               : h.outcome(b, c->step, k);
+                if (pair == h.outcome(single, c->step, k))
+                    continue;
+                const auto far = [&](const Point* p) {
+                    return (p->step == current ? 0 : 1) * 100 + std::abs(p->step - current);
+                };
+                if (!at || far(c) < far(at))
+                    at = c;
+            }
+            if (!at)
+                continue;
+            pick = at;
+            pick_score = pair_score;
+            why = "before naming " + joined(found) + ": two faults, " + h.fault(a).part() +
+                  " and " + h.fault(b).part() +
+                  ", read the same so far; this reading tells them "
+                  "apart";
+        }
+    return pick;
+}
+
+// The members worth simulating beside a fault on the board: those that explain a wrong
+// reading it leaves (the others would take a slip for each such reading), of a valued family
+// only its few values that fit best.
+constexpr std::size_t kValuesBeside = 3;
+
+std::vector<bool> wanted_beside(const Session& s, const board::Fault& other) {
+    const auto held = Hypotheses::for_supply(s.supply_volts);
+    const Hypotheses& h = *held;
+    const std::vector<Evidence> ev = evidence_of(s);
+    int o = -1;
+    for (int m = 1; m < h.members() && o < 0; ++m)
+        if (h.fault(m) == other)
+            o = m;
+    std::vector<std::size_t> left;
+    for (std::size_t i = 0; i < ev.size(); ++i)
+        if (!h.explains(0, ev[i]) && (o < 0 || !h.explains(o, ev[i])))
+            left.push_back(i);
+    const Scores scores = posterior(h, ev);
+    std::vector<bool> wanted(static_cast<std::size_t>(h.members()), false);
+    for (const Hypotheses::Family& f : h.families()) {
+        std::vector<int> fit;
+        for (int m = f.first; m < f.first + f.count; ++m)
+            if (std::any_of(left.begin(), left.end(),
+                            [&](std::size_t i) { return h.explains(m, ev[i]); }))
+                fit.push_back(m);
+        std::stable_sort(fit.begin(), fit.end(), [&](int a, int b) {
+            return scores.loglik[static_cast<std::size_t>(a)] >
+                   scores.loglik[static_cast<std::size_t>(b)];
+        });
+        if (fit.size() > kValuesBeside)
+            fit.resize(kValuesBeside);
+        for (int m : fit)
+            wanted[static_cast<std::size_t>(m)] = true;
+    }
+    return wanted;
+}
+
+std::vector<std::string> needs_of(const Point& p) {
+    switch (p.node->stage) {
+    case board::Stage::Ground:
+        return {"выключите питание"};
+    case board::Stage::Motor:
+        return {"подключите моторы"};
+    default:
+        return {};
+    }
+}
+
+// A wrong reading, said once, that none of the faults found explains: a slip, or the sign of
+// another fault, so it is read again before they are named. Null when there is none.
+const Point* unexplained_once(const Session& s, const std::vector<std::string>& found) {
+    const auto held = Hypotheses::for_supply(s.supply_volts);
+    const Hypotheses& h = *held;
+    const std::vector<Evidence> ev = evidence_of(s);
+    const Scores scores = posterior(h, ev);
+    // Of each part found, its likeliest member.
+    std::vector<int> members;
+    for (const std::string& part : found) {
+        int best = -1;
+        for (int m = 1; m < h.members(); ++m)
+            if (h.fault(m).part() == part &&
+                (best < 0 || scores.mass[static_cast<std::size_t>(m)] >
+                                 scores.mass[static_cast<std::size_t>(best)]))
+                best = m;
+        if (best > 0)
+            members.push_back(best);
+    }
+    for (const Evidence& e : ev)
+        if (e.confirmed == 0 && !h.explains(0, e) &&
+            std::none_of(members.begin(), members.end(), [&](int m) { return h.explains(m, e); }))
+            return find_point(e.step, e.at->id());
+    return nullptr;
+}
+
+bool wrong_at(const Session& s, const Entry& e) {
+    const Point* p = find_point(e.step, e.point);
+    return p && !reversed(e.value) && judge(*p, e.value, s.supply_volts) != Verdict::Expected;
+}
+
+// What the readings since say of repair i: the wrong readings it set aside, each read again
+// after it (the first reading there since). One now as expected confirms it; it changed
+// nothing once two are still wrong, or one is and no other is left to read (a reading a
+// second fault also spoils says little alone).
+struct RepairCheck {
+    enum class State { Pending, Confirmed, Idle } state = State::Pending;
+    const Entry* before = nullptr; // the reading that decided, and the one since
+    const Entry* now = nullptr;
+    const Entry* ask = nullptr; // Pending: a wrong reading to read again
+};
+
+RepairCheck check_repair(const Session& s, std::size_t i, int current) {
+    RepairCheck out;
+    int still = 0;
+    for (const Entry& e : s.repairs[i].before) {
+        if (!wrong_at(s, e))
+            continue;
+        const Entry* after = nullptr;
+        for (std::size_t k = i + 1; k < s.repairs.size() && !after; ++k)
+            for (const Entry& later : s.repairs[k].before)
+                if (!after && later.step == e.step && later.point == e.point)
+                    after = &later;
+        if (!after)
+            after = s.find(e.step, e.point);
+        if (after && !reversed(after->value)) {
+            if (!wrong_at(s, *after)) {
+                out.state = RepairCheck::State::Confirmed;
+                out.before = &e;
+                out.now = after;
+                return out;
+            }
+            ++still;
+            out.before = &e;
+            out.now = after;
+            continue;
+        }
+        // Of the points to read again, the one at the technician's step, else the first.
+        const Entry*& ask = out.ask;
+        const bool read_since = std::any_of(
+            s.repairs[i].before.begin(), s.repairs[i].before.end(), [&](const Entry& o) {
+                return &o != &e && o.step == e.step && o.point == e.point && &o > &e;
+            });
+        if (read_since)
+            continue;
+        if (!ask || (e.step == current && ask->step != current) ||
+            (ask->step != current && e.step < ask->step))
+            ask = &e;
+    }
+    if (still >= 2 || (still == 1 && !out.ask))
+        out.state = RepairCheck::State::Idle;
+    return out;
+}
+
+// The last repair: the reading that confirms it, or what the readings taken since say of it.
+std::optional<Proposal> confirm_last_repair(const Session& s, int current, std::string& said,
+                                            std::string& note, bool& failed) {
+    if (s.repairs.empty())
+        return std::nullopt;
+    const Repair& r = s.repairs.back();
+    const std::string parts = joined(r.parts);
+    const RepairCheck c = check_repair(s, s.repairs.size() - 1, current);
+    if (c.state != RepairCheck::State::Pending) {
+        failed = c.state == RepairCheck::State::Idle;
+        said = "the repair of " + parts + (failed ? " changed nothing: " : " is confirmed: ") +
+               "step " + std::to_string(c.before->step) + " " + c.before->point + " read " +
+               value_text(c.before->value) + " before it, " + value_text(c.now->value) + " now";
+        note = "Ремонт " + parts + (failed ? " ничего не изменил: " : " подтверждён: ") + "шаг " +
+               std::to_string(c.before->step) + ", " + c.before->point + " — " +
+               value_text(c.before->value) + " до ремонта, " + value_text(c.now->value) + " после";
+        return std::nullopt;
+    }
+    if (!c.ask)
+        return std::nullopt;
+    const Point& p = *find_point(c.ask->step, c.ask->point);
+    Proposal out;
+    out.kind = Proposal::Kind::Next;
+    out.point = &p;
+    out.expected = expected_text(p, s.supply_volts);
+    out.needs = needs_of(p);
+    out.why = "confirm the repair of " + parts + ": it read " + value_text(c.ask->value) +
+              " here before it";
+    out.repair_note =
+        "Проверка ремонта " + parts + ": до ремонта здесь было " + value_text(c.ask->value);
+    out.best = parts;
+    return out;
+}
+
+// After repairs that changed nothing: the board is as it was, so their readings count again,
+// and the parts they repaired are taken as sound. The parts, none where every repair did
+// something.
+std::vector<std::string> undo_idle_repairs(Session& s) {
+    std::vector<bool> idle(s.repairs.size());
+    for (std::size_t i = 0; i < s.repairs.size(); ++i)
+        idle[i] = check_repair(s, i, -1).state == RepairCheck::State::Idle;
+    std::vector<std::string> sound;
+    for (std::size_t i = 0; i < s.repairs.size(); ++i) {
+        if (!idle[i])
+            continue;
+        sound.insert(sound.end(), s.repairs[i].parts.begin(), s.repairs[i].parts.end());
+        for (const Entry& e : s.repairs[i].before) {
+            // Not where a repair since that did change the board could have changed it.
+            bool stale = false;
+            for (std::size_t k = i + 1; k < s.repairs.size() && !stale; ++k)
+                stale =
+                    !idle[k] && could_change(s.repairs[k].parts, e.step, e.point, s.supply_volts);
+            if (!stale)
+                (s.find(e.step, e.point) ? s.earlier : s.readings).push_back(e);
+        }
+        s.repairs[i].before.clear();
+    }
+    return sound;
+}
+
+} // namespace
+
+Proposal propose(const Session& session, int current_step) {
+    const int current = current_step >= 0          ? current_step
+                        : session.readings.empty() ? kFirstStep
+                                                   : session.readings.back().step;
+    std::string repair, note;
+    bool failed = false;
+    if (auto p = confirm_last_repair(session, current, repair, note, failed))
+        return *p;
+    const auto told = [&](Proposal p) {
+        p.repair = repair;
+        p.repair_note = note;
+        p.repair_failed = failed;
+        if (p.kind == Proposal::Kind::Found && p.groups.empty())
+            p.groups = {p.parts};
+        return p;
+    };
+    if (std::any_of(session.repairs.begin(), session.repairs.end(),
+                    [](const Repair& r) { return !r.before.empty(); })) {
+        Session board = session;
+        if (const std::vector<std::string> sound = undo_idle_repairs(board); !sound.empty()) {
+            // One fault at a time among the parts not yet repaired in vain.
+            const auto plain = Hypotheses::for_supply(session.supply_volts);
+            std::vector<bool> wanted(static_cast<std::size_t>(plain->members()), true);
+            for (int m = 1; m < plain->members(); ++m)
+                wanted[static_cast<std::size_t>(m)] =
+                    std::find(sound.begin(), sound.end(), plain->fault(m).part()) == sound.end();
+            return told(
+                propose_one(board, current, Hypotheses::given(session.supply_volts, {}, wanted)));
+        }
+    }
+    const std::optional<Pair> pair = two_needed(session);
+    if (!pair) {
+        Proposal one = propose_one(session, current, nullptr);
+        if (one.kind == Proposal::Kind::Found) {
+            std::string why;
+            const Point* at = unexplained_once(session, one.parts);
+            if (at)
+                why = "measure again: " + joined(one.parts) + " does not explain this reading";
+            else
+                at = pair_doubt(session, one.parts, current, why);
+            if (at) {
+                Proposal p = one;
+                p.kind = Proposal::Kind::Next;
+                p.parts.clear();
+                p.point = at;
+                p.expected = expected_text(*at, session.supply_volts);
+                p.needs = needs_of(*at);
+                p.why = why;
+                return told(p);
+            }
+        }
+        return told(one);
+    }
+    // Each fault sought with the other on the board; the one that explains more first.
+    const double supply = session.supply_volts;
+    Proposal first = propose_one(
+        session, current,
+        Hypotheses::given(supply, {pair->second}, wanted_beside(session, pair->second)));
+    if (first.kind == Proposal::Kind::Next) {
+        first.why = "two faults, " + pair->first.part() + " and " + pair->second.part() +
+                    " the likeliest: " + first.why;
+        return told(first);
+    }
+    Proposal second =
+        propose_one(session, current,
+                    Hypotheses::given(supply, {pair->first}, wanted_beside(session, pair->first)));
+    if (second.kind == Proposal::Kind::Next) {
+        second.why = "two faults, " + pair->first.part() + " and " + pair->second.part() +
+                     " the likeliest: " + second.why;
+        return told(second);
+    }
+    if (first.kind != Proposal::Kind::Found || second.kind != Proposal::Kind::Found)
+        return told(propose_one(session, current, nullptr)); // one of the two explains nothing
+    std::vector<std::string> named = first.parts;
+    named.insert(named.end(), second.parts.begin(), second.parts.end());
+    if (const Point* again = unexplained_once(session, named)) {
+        Proposal at = first;
+        at.kind = Proposal::Kind::Next;
+        at.parts.clear();
+        at.point = again;
+        at.expected = expected_text(*again, supply);
+        at.needs = needs_of(*again);
+        at.why = "measure again: " + joined(named) + " do not explain this reading";
+        return told(at);
+    }
+    // Two faults are named only on a board whose supplies and ground were read: one of them
+    // could stand for both.
+    for (const Point& p : step_points(kFirstStep)) {
+        const Entry* e = session.find(p.step, p.id());
+        if (e && !reversed(e->value))
+            continue;
+        Proposal at = first;
+        at.kind = Proposal::Kind::Next;
+        at.parts.clear();
+        at.point = &p;
+        at.expected = expected_text(p, supply);
+        at.needs = needs_of(p);
+        at.why = "the supplies and the ground first: two faults, " + joined(first.parts) + " and " +
+                 joined(second.parts) + ", are named only once they were read";
+        return told(at);
+    }
+    Proposal both = first;
+    both.groups = {first.parts, second.parts};
+    both.parts.insert(both.parts.end(), second.parts.begin(), second.parts.end());
+    both.why = first.why + "; " + second.why;
+    return told(both);
+}
+
+} // namespace qor::diagnosis

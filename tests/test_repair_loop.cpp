@@ -1,0 +1,226 @@
+// Several faults on one board and the repair loop: found, repaired, confirmed, on to the next
+// fault or to the walk that certifies the board.
+
+#include "board/simulator.h"
+#include "diagnosis/causes.h"
+#include "diagnosis/guide.h"
+#include "diagnosis/repair.h"
+
+#include <QtTest>
+
+using namespace qor;
+using namespace qor::diagnosis;
+
+namespace {
+
+std::vector<board::Fault> faults_of(const QString& text) {
+    std::vector<board::Fault> out;
+    for (const QString& f : text.split(' ', Qt::SkipEmptyParts))
+        out.push_back(board::parse_fault(f.toStdString()));
+    return out;
+}
+
+bool names(const std::vector<std::string>& group, const board::Fault& f) {
+    return std::find(group.begin(), group.end(), f.part()) != group.end();
+}
+
+QString text_of(const std::vector<std::vector<std::string>>& groups) {
+    QStringList out;
+    for (const auto& g : groups) {
+        QStringList parts;
+        for (const std::string& p : g)
+            parts << QString::fromStdString(p);
+        out << parts.join(", ");
+    }
+    return out.join("; ");
+}
+
+Value value_of(const board::Meter& m) {
+    return m.kind == board::Meter::Kind::Ok    ? Value::ok()
+           : m.kind == board::Meter::Kind::Bad ? Value::bad()
+                                               : Value::of(m.volts);
+}
+
+// Follows the guide's Next proposals on a board with these faults until it says something else.
+Proposal walk(Session& s, const std::vector<board::Fault>& faults, int limit) {
+    for (int k = 0;; ++k) {
+        const Proposal p = propose(s, s.readings.empty() ? kFirstStep : s.readings.back().step);
+        if (p.kind != Proposal::Kind::Next || k == limit)
+            return p;
+        board::Simulator sim(faults);
+        for (int step = kFirstStep; step <= p.point->step; ++step)
+            sim.enter(step);
+        s.retake({p.point->step, p.point->id(), value_of(sim.read(p.point->id())), {}});
+    }
+}
+
+} // namespace
+
+class TestRepairLoop : public QObject {
+    Q_OBJECT
+private slots:
+    void found_names_each_fault_data();
+    void found_names_each_fault();
+    void both_faults_named_data();
+    void both_faults_named();
+    void a_repair_is_confirmed_then_the_board_certified();
+    void a_repair_that_changed_nothing();
+    void readings_a_repair_could_change_stop_counting();
+    void how_much_was_checked_data();
+    void how_much_was_checked();
+};
+
+void TestRepairLoop::found_names_each_fault_data() {
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<QString>("found");
+    // A 9 V supply turns the motors (they turn from 0,6 of nominal): motor Y standing is
+    // another fault's, not the supply's.
+    QTest::newRow("9 V supply, driver open") << "+12V@9 VT7@open"
+                                             << "found: +12V; VT7, R:VT7";
+    QTest::newRow("dead latch, base resistor") << "TM5.2@dead R:VT3@open"
+                                               << "found: TM5.2; VT3, R:VT3";
+}
+
+// Followed from an empty session, the guide names both faults at once, each by its group, and
+// the report's findings are the same groups.
+void TestRepairLoop::found_names_each_fault() {
+    QFETCH(QString, faults);
+    QFETCH(QString, found);
+    const GuidedRun run = follow_guide(faults_of(faults));
+    QCOMPARE(QString::fromStdString(run.last.first_line()), found);
+    const Explanation x = explain(run.session);
+    std::vector<std::vector<std::string>> causes;
+    for (const Cause& c : x.causes)
+        causes.push_back(c.parts);
+    QCOMPARE(text_of(causes), text_of(run.last.groups));
+}
+
+void TestRepairLoop::both_faults_named_data() {
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<bool>("walked"); // on to all as expected (a walk of the whole board)
+    // A dead latch and an open base resistor on another axis: the slow jog would explain both
+    // motors standing, but a third motor jogged says otherwise.
+    QTest::newRow("dead latch, base resistor") << "TM5.2@dead R:VT3@open" << true;
+    QTest::newRow("driver open, cable wire") << "VT3@open cable:D6@open" << false;
+    QTest::newRow("9 V drivers' supply, driver open") << "+12V@9 VT7@open" << false;
+    QTest::newRow("two tracks on different latches")
+        << "track:TM5.1:3@open track:TM5.3:5@open" << false;
+}
+
+// The loop repairs what each `found:` names and goes on: both faults are named, and nothing
+// that is not at fault ever is.
+void TestRepairLoop::both_faults_named() {
+    QFETCH(QString, faults);
+    QFETCH(bool, walked);
+    const std::vector<board::Fault> board = faults_of(faults);
+    Technician repairs;
+    repairs.repairs = true;
+    const GuidedRun run = follow_guide(board, board::kDefaultSupply, walked ? 150 : 45, repairs);
+    const QString found = text_of(run.found);
+    for (const auto& group : run.found)
+        QVERIFY2(names(group, board[0]) || names(group, board[1]),
+                 qPrintable("a part not at fault in: " + found));
+    for (const board::Fault& f : board)
+        QVERIFY2(std::any_of(run.found.begin(), run.found.end(),
+                             [&](const auto& g) { return names(g, f); }),
+                 qPrintable(QString::fromStdString(f.text()) + " not named in: " + found));
+    if (walked)
+        QCOMPARE(int(run.last.kind), int(Proposal::Kind::AllExpected));
+}
+
+// After the repair the guide first reads again where the fault showed, says the repair is
+// confirmed, and walks the board whole before all as expected.
+void TestRepairLoop::a_repair_is_confirmed_then_the_board_certified() {
+    const std::vector<board::Fault> board = faults_of("VT7@open");
+    Session s;
+    Proposal p = walk(s, board, 60);
+    QCOMPARE(int(p.kind), int(Proposal::Kind::Found));
+    QVERIFY(std::find(p.parts.begin(), p.parts.end(), "VT7") != p.parts.end());
+    const QString found = text_of({p.parts});
+    record_repair(s, p.parts, "2026-12-19T16:10:00");
+    QCOMPARE(s.repairs.size(), std::size_t(1));
+    QVERIFY(!s.repairs[0].before.empty());
+    const Proposal confirm = propose(s);
+    QCOMPARE(int(confirm.kind), int(Proposal::Kind::Next));
+    const bool shown_before =
+        std::any_of(s.repairs[0].before.begin(), s.repairs[0].before.end(), [&](const Entry& e) {
+            return e.step == confirm.point->step && e.point == confirm.point->id() &&
+                   judge(*confirm.point, e.value) != Verdict::Expected;
+        });
+    QVERIFY2(shown_before, qPrintable(QString::fromStdString(confirm.first_line())));
+    p = walk(s, {}, 200);
+    QCOMPARE(QString::fromStdString(p.first_line()), QString("all as expected"));
+    QVERIFY2(p.repair.find("is confirmed") != std::string::npos, p.repair.c_str());
+    QVERIFY(!p.repair_failed);
+    QVERIFY(coverage(s).whole());
+    QCOMPARE(QString::fromStdString(repaired_line(s)),
+             QString("Найдено и исправлено: %1 (19.12.2026 16:10); после ремонта проверено 87 "
+                     "из 87 точек")
+                 .arg(found));
+}
+
+// Where the confirming readings are still wrong the repair changed nothing: so said, its
+// readings count again, and the search goes on past the parts repaired in vain.
+void TestRepairLoop::a_repair_that_changed_nothing() {
+    const std::vector<board::Fault> board = faults_of("VT7@open");
+    Session s;
+    Proposal p = walk(s, board, 60);
+    QCOMPARE(int(p.kind), int(Proposal::Kind::Found));
+    const std::vector<std::string> parts = p.parts;
+    record_repair(s, parts, {});
+    // The confirming readings, still as the fault reads (the repair was not made).
+    for (int k = 0; k < 3 && !p.repair_failed; ++k) {
+        p = walk(s, board, 1);
+        QVERIFY2(p.kind == Proposal::Kind::Next, p.first_line().c_str());
+    }
+    QVERIFY(p.repair_failed);
+    QVERIFY2(p.repair.find("changed nothing") != std::string::npos, p.repair.c_str());
+    QVERIFY2(p.repair_note.find("ничего не изменил") != std::string::npos, p.repair_note.c_str());
+    QVERIFY2(p.why.find("confirm the repair") == std::string::npos, p.why.c_str());
+    p = walk(s, board, 40);
+    for (const std::string& part : parts)
+        QVERIFY2(std::find(p.parts.begin(), p.parts.end(), part) == p.parts.end(),
+                 p.first_line().c_str());
+}
+
+// The readings an open VT7 reads otherwise go with its repair; those it could not change
+// still count.
+void TestRepairLoop::readings_a_repair_could_change_stop_counting() {
+    Session s;
+    s.set({12, "VT7:EC", Value::of(11.8), {}});
+    s.set({0, "+5V", Value::of(5.0), {}});
+    s.set({15, "M:Y+", Value::bad(), {}});
+    s.retake({15, "M:Y+", Value::bad(), {}});
+    record_repair(s, {"VT7", "R:VT7"}, "2026-12-19T16:10:00");
+    QCOMPARE(s.readings.size(), std::size_t(1));
+    QCOMPARE(s.readings[0].point, std::string("+5V"));
+    QVERIFY(s.earlier.empty());
+    QCOMPARE(s.repairs[0].before.size(), std::size_t(3));
+    QVERIFY(could_change({"VT7"}, 12, "VT7:EC", board::kDefaultSupply));
+    QVERIFY(!could_change({"VT7"}, 0, "+5V", board::kDefaultSupply));
+}
+
+void TestRepairLoop::how_much_was_checked_data() {
+    QTest::addColumn<int>("read");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("1") << 1 << "проверена 1 точка из 87: плата целиком не проверена";
+    QTest::newRow("2") << 2 << "проверены 2 точки из 87: плата целиком не проверена";
+    QTest::newRow("11") << 11 << "проверено 11 точек из 87: плата целиком не проверена";
+    QTest::newRow("21") << 21 << "проверена 21 точка из 87: плата целиком не проверена";
+    QTest::newRow("all") << 87 << "";
+}
+
+void TestRepairLoop::how_much_was_checked() {
+    QFETCH(int, read);
+    QFETCH(QString, line);
+    Session s;
+    for (int step = kFirstStep; step <= kLastStep && int(s.readings.size()) < read; ++step)
+        for (const Point& p : step_points(step))
+            if (int(s.readings.size()) < read)
+                s.set({step, p.id(), Value::bad(), {}}); // wrong or refused: still read
+    QCOMPARE(int(s.readings.size()), read);
+    QCOMPARE(QString::fromStdString(checked_line(s)), line);
+}
+
+QTEST_GUILESS_MAIN(TestRepairLoop)
+#include "test_repair_loop.moc"
