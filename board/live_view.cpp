@@ -200,7 +200,7 @@ const std::vector<QRect>& board_words() {
 
 } // namespace
 
-std::vector<PlacedReading> place_readings(const BoardLogic& b) {
+std::vector<PlacedReading> place_readings(const BoardLogic& b, double supply) {
     std::vector<PlacedReading> out;
     out.reserve(read_points().size());
     const QRect drawing(2, 46, kLiveWidth - 4, kSize - 48);
@@ -218,7 +218,7 @@ std::vector<PlacedReading> place_readings(const BoardLogic& b) {
     for (const Node* n : read_points()) {
         // Volts without their unit, which the heading names: narrow enough for the connector's
         // and the latches' readings to stand side by side.
-        QString s = QString::fromStdString(reading_now(b, *n));
+        QString s = QString::fromStdString(reading_now(b, *n, supply));
         if (s.endsWith(QStringLiteral(" В")))
             s.chop(2);
         const QSize size = sprite_size(s);
@@ -308,14 +308,15 @@ QSize live_size(double scale) {
     return {int(std::lround(kLiveWidth * scale)), int(std::lround(kSize * scale))};
 }
 
-QImage draw_live(const BoardLogic& b, const QString& note, const Overlay& overlay, double scale) {
+QImage draw_live(const BoardLogic& b, double supply, const QString& note, const Overlay& overlay,
+                 double scale) {
     QImage art;
-    draw_live_into(art, b, note, overlay, scale);
+    draw_live_into(art, b, supply, note, overlay, scale);
     return art;
 }
 
-void draw_live_into(QImage& art, const BoardLogic& b, const QString& note, const Overlay& overlay,
-                    double scale) {
+void draw_live_into(QImage& art, const BoardLogic& b, double supply, const QString& note,
+                    const Overlay& overlay, double scale) {
     const TextFloor floor(kMinText);
     const QImage& background = live_background(scale);
     // An image of the right size that nothing else shares is painted over in place.
@@ -354,7 +355,7 @@ void draw_live_into(QImage& art, const BoardLogic& b, const QString& note, const
          b.spindle() ? kOpen : kPartEdge);
     p.save();
     p.resetTransform();
-    for (const PlacedReading& r : place_readings(b))
+    for (const PlacedReading& r : place_readings(b, supply))
         p.drawImage(
             QPoint(int(std::lround(r.rect.x() * scale)), int(std::lround(r.rect.y() * scale))),
             reading_sprite(r.text, scale));

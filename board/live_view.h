@@ -35,13 +35,14 @@ struct Overlay {
     std::vector<const Node*> path; // the lit point first, then what lies upstream of it
 };
 
+// supply: the drivers' supply the readings' bands are written for (the session's).
 // scale: the drawing's size on the screen, its type and lines drawn at that size (not an image
 // stretched); live_size(scale) pixels.
-QImage draw_live(const BoardLogic& board, const QString& note, const Overlay& overlay = {},
-                 double scale = 1.0);
+QImage draw_live(const BoardLogic& board, double supply, const QString& note,
+                 const Overlay& overlay = {}, double scale = 1.0);
 // The same into an image kept from an earlier frame: one that nothing else shares is reused,
 // so that a frame allocates nothing.
-void draw_live_into(QImage& art, const BoardLogic& board, const QString& note,
+void draw_live_into(QImage& art, const BoardLogic& board, double supply, const QString& note,
                     const Overlay& overlay = {}, double scale = 1.0);
 QSize live_size(double scale);
 // The expected reading beside every point a byte changes, as the live view places it: beside
@@ -52,7 +53,7 @@ struct PlacedReading {
     QString text;
     QRect rect;
 };
-std::vector<PlacedReading> place_readings(const BoardLogic& board);
+std::vector<PlacedReading> place_readings(const BoardLogic& board, double supply);
 // Where a motor is drawn in the live view.
 QPoint live_motor_centre(Axis axis);
 

@@ -278,16 +278,16 @@ std::optional<Band> band_now(const BoardLogic& board, const Node& n) {
     return high ? states.high : *states.low;
 }
 
-std::string reading_now(const BoardLogic& board, const Node& n) {
+std::string reading_now(const BoardLogic& board, const Node& n, double supply) {
     const std::optional<Band> band = band_now(board, n);
     if (!band)
         return {};
-    const double supply = board.simulator().supply();
     const std::string expected = expected_short(*band, supply);
     if (!board.faulty())
         return expected;
+    // Whether it reads as a good board is the board's own physics, at the supply it runs on.
     const double v = board.simulator().volts(n.id);
-    return fit(*band, v, supply) == Fit::Good ? expected : volts(v, 2) + " В";
+    return fit(*band, v, board.simulator().supply()) == Fit::Good ? expected : volts(v, 2) + " В";
 }
 
 bool reads_open(const BoardLogic& board, const Node& n) {

@@ -123,9 +123,10 @@ const std::vector<Ask>& step_asks(int step);
 // a good board after the same bytes). nullopt for the motors,
 // the supplies and the ground, which no byte changes.
 std::optional<Band> band_now(const BoardLogic& board, const Node& point);
-// What the live view writes beside a point: the good board's band where the board reads as a
-// good board would, else the volts a meter reads on it ("1,5 В" on a floating input).
-std::string reading_now(const BoardLogic& board, const Node& point);
+// What the live view writes beside a point: the good board's band at the given supply (the
+// session's, as the check list names it) where the board reads as a good board of its own
+// supply would, else the volts a meter reads on it ("1,5 В" on a floating input).
+std::string reading_now(const BoardLogic& board, const Node& point, double supply);
 // Whether a transistor's reading now (VTn:EC, KT972:EC) is an open transistor's: how the live
 // view colours it, so that its colour says what its reading says.
 bool reads_open(const BoardLogic& board, const Node& point);

@@ -235,7 +235,8 @@ void TestBoardFit::smaller_than_the_drawing_it_pans() {
 }
 
 // The readings the window writes beside the points, at every step's state and with every line
-// at 1: none over another, none over the ground pin's "18", all on the drawing.
+// at 1, on a 12 V and a 24 V supply (its closed drivers' "≥ 19,2" is wider): none over another,
+// none over the ground pin's "18", all on the drawing.
 void TestBoardFit::readings_on_the_drawing_never_overlap() {
     std::vector<board::BoardLogic> states;
     for (int step = kFirstStep; step <= kLastStep; ++step)
@@ -245,16 +246,19 @@ void TestBoardFit::readings_on_the_drawing_never_overlap() {
     states.push_back(all_high);
     const QPoint ground = board::lpt_pin(board::kGroundPin);
     const QRect eighteen(68, ground.y() - 8, 20, 16);
-    for (std::size_t k = 0; k < states.size(); ++k) {
-        const std::vector<board::PlacedReading> placed = board::place_readings(states[k]);
+    for (std::size_t k = 0; k < 2 * states.size(); ++k) {
+        const double supply = k < states.size() ? board::kDefaultSupply : 24.0;
+        const std::vector<board::PlacedReading> placed =
+            board::place_readings(states[k % states.size()], supply);
         QVERIFY(placed.size() > 40);
         for (std::size_t i = 0; i < placed.size(); ++i) {
             QVERIFY(QRect(0, 44, board::kLiveWidth, board::kSize - 44).contains(placed[i].rect));
             QVERIFY(!placed[i].rect.intersects(eighteen));
             for (std::size_t j = i + 1; j < placed.size(); ++j)
                 QVERIFY2(!placed[i].rect.intersects(placed[j].rect),
-                         qPrintable(QStringLiteral("state %1: %2 over %3")
-                                        .arg(k)
+                         qPrintable(QStringLiteral("state %1 at %2 V: %3 over %4")
+                                        .arg(k % states.size())
+                                        .arg(supply)
                                         .arg(QString::fromStdString(placed[i].point->id),
                                              QString::fromStdString(placed[j].point->id))));
         }

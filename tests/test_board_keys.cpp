@@ -7,6 +7,7 @@
 #include "fixtures.h"
 #include "port/simulated_board.h"
 #include "port/tap_port.h"
+#include "session/session_file.h"
 #include "ui/board_keys.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -79,6 +81,8 @@ private slots:
     void spindle_and_jog_buttons_of_the_board_window();
     void guided_loop_by_keyboard_on_a_small_screen();
     void tab_reaches_every_field();
+    void another_session_by_keyboard_data();
+    void another_session_by_keyboard();
     void keys_help_whole_on_a_small_screen();
     void key_table_makes_every_key();
 };
@@ -418,6 +422,56 @@ void TestBoardKeys::tab_reaches_every_field() {
     w.view.entry(0)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
     QCOMPARE(QApplication::focusWidget(), head->customer());
+}
+
+void TestBoardKeys::another_session_by_keyboard_data() {
+    QTest::addColumn<bool>("opened"); // Ctrl+O, else Tab to "Новый сеанс" and Space
+    QTest::newRow("Ctrl+O") << true;
+    QTest::newRow("Новый сеанс") << false;
+}
+
+// After another session takes this one's place, by keys alone, the step's first row is
+// selected and its entry has the keyboard: typing and + act there at once.
+void TestBoardKeys::another_session_by_keyboard() {
+    QFETCH(bool, opened);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("board.json"));
+    Pair w(false);
+    w.view.set_file_chooser([&](BoardView::FileAsk, const QString&) { return path; });
+    // A step whose first two rows take volts.
+    while (w.view.workbench().rows() < 2 || !w.view.workbench().takes_volts(0) ||
+           !w.view.workbench().takes_volts(1))
+        w.form.Button2Click();
+    const int step = w.view.step();
+    w.view.show();
+    w.view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.view));
+    // The second row read and saved; then the focus away from the list, in the report's head.
+    w.view.select_row(1);
+    w.view.entry(1)->setFocus();
+    press(w.view, Qt::Key_Asterisk, QStringLiteral("*"));
+    session::save_session(path, w.view.session());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), w.view.report_head()->customer());
+    if (opened) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+    } else {
+        w.view.new_session_button()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w.view.new_session_button(), Qt::Key_Space);
+    }
+    QVERIFY(w.errors.messages.isEmpty());
+    QCOMPARE(int(w.view.session().readings.size()), opened ? 1 : 0);
+    QCOMPARE(w.view.step(), step);
+    QCOMPARE(w.view.selected_row(), 0);
+    QTRY_COMPARE(QApplication::focusWidget(), w.view.entry(0));
+    // Typed, then cleared: the entry takes it; then + gives the row its verdict.
+    type(w.view, QStringLiteral("1"));
+    QCOMPARE(w.view.entry(0)->text(), QStringLiteral("1"));
+    w.view.entry(0)->clear();
+    press(w.view, Qt::Key_Plus, QStringLiteral("+"));
+    QCOMPARE(w.view.check_list()->item(0, CheckList::kVerdictColumn)->text(),
+             QString::fromStdString(diagnosis::verdict_text(diagnosis::Verdict::Expected)));
+    QVERIFY(w.view.session().find(step, w.view.row_point(0).id()));
 }
 
 // F1 shows every key of the window in a box of its own, whole on a 1024 x 768 screen.

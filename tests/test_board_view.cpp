@@ -598,6 +598,13 @@ void TestBoardView::supply_set_in_the_window() {
     QCOMPARE(w.view.session().supply_volts, 9.0);
     QCOMPARE(w.view.check_list()->item(row, 1)->text(), QStringLiteral("≥ 7,2 В (0,8 × 9,0 В)"));
     QCOMPARE(w.view.check_list()->item(row, 4)->text(), QStringLiteral("как ожидалось"));
+    // The drawing names the same band beside the closed drivers as the list does.
+    const auto drawn_at = [&](double volts) {
+        return board::draw_live(w.view.board(), volts, w.view.heading(), w.view.overlay(),
+                                w.view.canvas()->scale());
+    };
+    QVERIFY(drawn_at(9.0) != drawn_at(12.0));
+    QTRY_VERIFY(w.view.canvas()->frame() == drawn_at(9.0));
     QTest::mouseClick(w.view.save_button(), Qt::LeftButton);
     QCOMPARE(session::load_session(path).supply_volts, 9.0);
 }

@@ -90,6 +90,8 @@ private slots:
     void a_dead_phase_jitters_in_place_data();
     void a_dead_phase_jitters_in_place();
     void transistor_colour_is_its_label();
+    void labels_name_the_sessions_band_data();
+    void labels_name_the_sessions_band();
 };
 
 // At step 15, as the technician jogs each motor one way and back: where the simulator says a
@@ -161,8 +163,9 @@ void TestDrawingAgrees::transistor_colour_is_its_label() {
                 b.feed(byte);
             if (step < 10)
                 continue;
-            const QImage art = board::draw_live(b, QString());
-            const std::vector<board::PlacedReading> labels = board::place_readings(b);
+            const QImage art = board::draw_live(b, board::kDefaultSupply, QString());
+            const std::vector<board::PlacedReading> labels =
+                board::place_readings(b, board::kDefaultSupply);
             auto label_of = [&](const std::string& id) {
                 for (const board::PlacedReading& r : labels)
                     if (r.point->id == id)
@@ -194,6 +197,51 @@ void TestDrawingAgrees::transistor_colour_is_its_label() {
     }
     // The drawing has green to show at all.
     QVERIFY(green > 0);
+}
+
+void TestDrawingAgrees::labels_name_the_sessions_band_data() {
+    QTest::addColumn<double>("supply");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("12 V, good board") << 12.0 << "";
+    QTest::newRow("24 V, good board") << 24.0 << "";
+    QTest::newRow("9 V, good board") << 9.0 << "";
+    QTest::newRow("24 V, VT7 never opens") << 24.0 << "VT7@open";
+}
+
+// The band written beside a point is the one the check list names at the session's supply,
+// whatever supply the board under the drawing runs on; a point where the fault shows gives
+// the meter's volts instead. Every point, at each step's state.
+void TestDrawingAgrees::labels_name_the_sessions_band() {
+    QFETCH(double, supply);
+    QFETCH(QString, fault);
+    std::vector<board::Fault> faults;
+    if (!fault.isEmpty())
+        faults.push_back(board::parse_fault(fault.toStdString()));
+    board::BoardLogic b(faults);
+    int closed = 0;
+    for (int step = kFirstStep; step <= kLastStep; ++step) {
+        for (std::uint8_t byte : board::step_writes(step))
+            b.feed(byte);
+        for (const board::PlacedReading& r : board::place_readings(b, supply)) {
+            const std::optional<board::Band> band = board::band_now(b, *r.point);
+            QVERIFY(band);
+            QString list = QString::fromStdString(board::expected_short(*band, supply));
+            list.chop(int(QStringLiteral(" В").size()));
+            const bool good_here = board::fit(*band, b.simulator().volts(r.point->id),
+                                              b.simulator().supply()) == board::Fit::Good;
+            const QString what = QStringLiteral("step %1, %2: %3, the list %4")
+                                     .arg(step)
+                                     .arg(QString::fromStdString(r.point->id), r.text, list);
+            if (faults.empty() || good_here)
+                QVERIFY2(r.text == list, qPrintable(what));
+            else
+                QVERIFY2(r.text != list && !r.text.startsWith(QStringLiteral("≥")),
+                         qPrintable(what));
+            closed += *band == board::Band::Closed && r.text == list;
+        }
+    }
+    // The closed drivers' band, the one the supply moves, was seen.
+    QVERIFY(closed > 0);
 }
 
 QTEST_MAIN(TestDrawingAgrees)

@@ -330,12 +330,12 @@ void TestSimulator::live_readings_follow_the_fault() {
     BoardLogic good, broken(faults_of("cable:D0"));
     for (BoardLogic* b : {&good, &broken})
         b->feed(0x02);
-    QCOMPARE(reading_now(good, *node("LPT:2")), expected_short(Band::Low));
-    QCOMPARE(reading_now(broken, *node("LPT:2")), std::string("1,50 В"));
-    QCOMPARE(reading_now(broken, *node("LPT:3")), expected_short(Band::High));
+    QCOMPARE(reading_now(good, *node("LPT:2"), kDefaultSupply), expected_short(Band::Low));
+    QCOMPARE(reading_now(broken, *node("LPT:2"), kDefaultSupply), std::string("1,50 В"));
+    QCOMPARE(reading_now(broken, *node("LPT:3"), kDefaultSupply), expected_short(Band::High));
     // On a 9 V supply every closed driver shows what the meter reads.
     BoardLogic low(faults_of("+12V@9"));
-    QCOMPARE(reading_now(low, *node("VT1:EC")), std::string("8,85 В"));
+    QCOMPARE(reading_now(low, *node("VT1:EC"), kDefaultSupply), std::string("8,85 В"));
 }
 
 QTEST_GUILESS_MAIN(TestSimulator)

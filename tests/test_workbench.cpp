@@ -1,6 +1,7 @@
 // The bench's rules without a widget: a fake main window that enters the steps asked for, a
 // fake guide that answers when told, and the event loop's next turn run by hand.
 #include "board/steps.h"
+#include "session/session_file.h"
 #include "workbench/workbench.h"
 
 #include <QtTest>
@@ -18,6 +19,7 @@ struct Rig : Workbench::Listener, Workbench::Guide {
     int verdicts_shown = 0;
     std::vector<std::pair<Axis, Direction>> jogs;
     std::vector<bool> heard_;
+    std::vector<std::pair<int, Workbench::Select>> selects;
 
     Rig() {
         bench.set_listener(this);
@@ -46,6 +48,7 @@ struct Rig : Workbench::Listener, Workbench::Guide {
             bench.show_step(to);
     }
     void verdicts_changed() override { ++verdicts_shown; }
+    void select(int row, Workbench::Select how) override { selects.emplace_back(row, how); }
     void jog_wanted(Axis a, Direction d) override { jogs.emplace_back(a, d); }
     void heard(bool expected) override { heard_.push_back(expected); }
     // The first step after the first with at least three rows, each taking volts.
@@ -90,6 +93,8 @@ private slots:
     void readings_in();
     void jog_gate();
     void guide_leads_on();
+    void another_session_starts_at_its_first_row_data();
+    void another_session_starts_at_its_first_row();
 };
 
 void TestWorkbench::key_sequences_data() {
@@ -273,6 +278,43 @@ void TestWorkbench::guide_leads_on() {
     QCOMPARE(rig.bench.row_point(rig.bench.selected()).id(), next.point->id());
     // The guide's line names the key that takes its point.
     QVERIFY(rig.bench.suspects_text().find("Ctrl+N") != std::string::npos);
+}
+
+void TestWorkbench::another_session_starts_at_its_first_row_data() {
+    QTest::addColumn<bool>("opened"); // a session opened from its file, else a new one
+    QTest::newRow("new session") << false;
+    QTest::newRow("session opened") << true;
+}
+
+// Another session in place of this one: the step's first row is selected with the keyboard in
+// it, as at the start, so that + gives its reading there without a row chosen by hand.
+void TestWorkbench::another_session_starts_at_its_first_row() {
+    QFETCH(bool, opened);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("board.json"));
+    Rig rig;
+    const int step = Rig::volts_step();
+    rig.bench.show_step(step);
+    rig.bench.chosen(1);
+    rig.bench.act(BenchAction::NotSo);
+    session::save_session(path, rig.bench.session());
+    rig.bench.chosen(2);
+    rig.selects.clear();
+    if (opened)
+        rig.bench.bench().open(path.toStdString());
+    else
+        rig.bench.bench().begin_new();
+    QCOMPARE(rig.bench.step(), step);
+    QCOMPARE(rig.bench.selected(), 0);
+    QVERIFY(!rig.selects.empty());
+    QCOMPARE(rig.selects.back().first, 0);
+    QCOMPARE(int(rig.selects.back().second), int(Workbench::Select::Focus));
+    rig.bench.act(BenchAction::AsExpected);
+    const diagnosis::Finding* f = rig.bench.diagnosis().find(step, rig.bench.row_point(0).id());
+    QVERIFY(f);
+    QCOMPARE(f->verdict, diagnosis::Verdict::Expected);
+    // The opened session keeps its own reading; a new one has only the one just given.
+    QCOMPARE(int(rig.bench.session().readings.size()), opened ? 2 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestWorkbench)

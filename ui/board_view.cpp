@@ -136,11 +136,13 @@ BoardView::BoardView(const board::BoardsByAddress& boards, bool real_port, QWidg
     bench().set_context(context);
     files_->show_settings();
     painter_ = std::make_unique<FramePainter>(
-        *canvas_, FramePainter::Source{[this] { return isVisible(); },
-                                       [this] {
-                                           return FramePainter::Scene{board(), heading(), overlay_};
-                                       },
-                                       [this] { return core_.jogging(); }});
+        *canvas_,
+        FramePainter::Source{
+            [this] { return isVisible(); },
+            [this] {
+                return FramePainter::Scene{board(), session().supply_volts, heading(), overlay_};
+            },
+            [this] { return core_.jogging(); }});
     guide_ = std::make_unique<GuideRunner>(core_);
     // The first step's rows, its first point selected, and the guide's first question.
     core_.start(guide_.get());

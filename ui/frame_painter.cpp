@@ -58,7 +58,7 @@ void FramePainter::request_frame() {
          art = std::exchange(spare_, QImage())]() mutable {
             // Drawn at the canvas's scale: its type stays at least the screen's smallest, as
             // the scale never goes below that.
-            board::draw_live_into(art, scene.board, scene.note, scene.overlay, scale);
+            board::draw_live_into(art, scene.board, scene.supply, scene.note, scene.overlay, scale);
             // Queued to this object; the destructor waits for the painter before it goes.
             QMetaObject::invokeMethod(
                 this, [this, frame = std::move(art)]() mutable { frame_painted(std::move(frame)); },
@@ -79,8 +79,8 @@ void FramePainter::frame_painted(QImage frame) {
 void FramePainter::shown() {
     if (canvas_.frame().isNull() || (dirty_ && !painting_)) {
         const Scene scene = source_.scene();
-        canvas_.set_frame(
-            board::draw_live(scene.board, scene.note, scene.overlay, canvas_.scale()));
+        canvas_.set_frame(board::draw_live(scene.board, scene.supply, scene.note, scene.overlay,
+                                           canvas_.scale()));
         dirty_ = false;
         ++frames_;
     }

@@ -20,9 +20,11 @@ class BoardCanvas;
 class FramePainter : public QObject {
     Q_OBJECT
 public:
-    // What a frame shows: the board, the line above it and the rings beside it.
+    // What a frame shows: the board, the supply its readings' bands are written for, the line
+    // above it and the rings beside it.
     struct Scene {
         board::BoardLogic board;
+        double supply;
         QString note;
         board::Overlay overlay;
     };

@@ -457,10 +457,13 @@ void Workbench::session_changed(session::BenchSession::Change change) {
     request_proposal();
     switch (change) {
     case Change::Whole:
-        // Another board: its own readings say which other points have rows.
+        // Another board: its own readings say which other points have rows. Its first point
+        // is the next to read, from the keyboard at once, as after the step's first entry.
         added_.clear();
         listener_->settings_changed();
         build();
+        if (!rows_.empty())
+            focus_row(0);
         return;
     case Change::Settings:
         listener_->settings_changed();
