@@ -16,6 +16,7 @@
 #include "ui/step_panel.h"
 #include "ui/tform1.h"
 #include "ui/version.h"
+#include "ui/widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -466,7 +467,7 @@ void BoardView::build_check_list() {
     // The rows are made whole before the selection may speak of them.
     const QSignalBlocker quiet(list_);
     refused_.clear();
-    list_->setRowCount(0);
+    remove_rows(*list_);
     list_->setRowCount(int(rows_.size()));
     for (int row = 0; row < int(rows_.size()); ++row) {
         const diagnosis::Point& point = *rows_[std::size_t(row)];
