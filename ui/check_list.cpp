@@ -1,6 +1,7 @@
 #include "ui/check_list.h"
 
 #include "board/mark_art.h"
+#include "ui/widgets.h"
 #include "workbench/workbench.h"
 
 #include <QHBoxLayout>
@@ -72,7 +73,7 @@ CheckList::CheckList(const Workbench& bench, QWidget* parent)
 void CheckList::build() {
     // The rows are made whole before the selection may speak of them.
     const QSignalBlocker quiet(this);
-    setRowCount(0);
+    remove_rows(*this);
     setRowCount(bench_.rows());
     for (int row = 0; row < bench_.rows(); ++row) {
         auto* name = new QTableWidgetItem(qs(bench_.row_name(row)));

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTableWidget>
 
 namespace qor {
 
@@ -97,6 +98,16 @@ void PictureBox::paintEvent(QPaintEvent*) {
         return;
     QPainter p(this);
     p.drawImage(QPoint(0, 0), picture_);
+}
+
+void remove_rows(QTableWidget& table) {
+    for (int row = 0; row < table.rowCount(); ++row)
+        for (int column = 0; column < table.columnCount(); ++column)
+            if (QWidget* widget = table.cellWidget(row, column)) {
+                widget->hide(); // as the view hides the widgets of rows it removes
+                table.removeCellWidget(row, column);
+            }
+    table.setRowCount(0);
 }
 
 } // namespace qor

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+class QTableWidget;
+
 namespace qor {
 
 // A bevelled panel with a centred caption that reports mouse clicks.
@@ -59,5 +61,10 @@ protected:
 private:
     QImage picture_;
 };
+
+// Removes every row of the table with the widgets in its cells. setRowCount alone lets the
+// widgets go but leaves a pointer to each in the view's set of persistent editors (Qt 6.4),
+// for as long as the view lives.
+void remove_rows(QTableWidget& table);
 
 } // namespace qor
