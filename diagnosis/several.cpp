@@ -51,10 +51,12 @@ std::optional<Pair> two_needed(const Session& s) {
     for (int m = 1; m < h.members(); ++m)
         if (score(m) > score(single))
             single = m;
+    // Every reading it takes as a slip counts, a right one too: where no single fault explains
+    // the readings, the best may fit every wrong reading and the right ones not.
     int left = 0;
-    for (std::size_t i : wrong)
-        if (!h.explains(single, ev[i]))
-            left += 1 + ev[i].confirmed;
+    for (const Evidence& e : ev)
+        if (!h.explains(single, e))
+            left += 1 + e.confirmed;
     if (left < 2)
         return std::nullopt;
 

@@ -136,6 +136,9 @@ void TestRepairLoop::both_faults_named_data() {
     QTest::newRow("9 V drivers' supply, driver open") << "+12V@9 VT7@open" << false;
     QTest::newRow("two tracks on different latches")
         << "track:TM5.1:3@open track:TM5.3:5@open" << false;
+    // No single fault fits: the likeliest explains every wrong reading but speaks against
+    // right ones, which counts as much for trying two.
+    QTest::newRow("two drivers shorted on two axes") << "VT3@short VT7@short" << false;
 }
 
 // The loop repairs what each `found:` names and goes on: both faults are named, and nothing
