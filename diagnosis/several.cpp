@@ -3,6 +3,7 @@
 // (more than a slip), two faults on different paths, each sought with the other on the board.
 
 #include "board/simulator.h"
+#include "diagnosis/doubts.h"
 #include "diagnosis/guide.h"
 #include "diagnosis/hypotheses.h"
 #include "diagnosis/repair.h"
@@ -29,13 +30,6 @@ struct Pair {
     board::Fault first, second; // the one that explains more alone first
 };
 
-// A reading's agreement under a pair, estimated from the singles: the prediction of whichever
-// fault reads there unlike a good board.
-double estimated(const Hypotheses& h, int a, int b, const Evidence& e) {
-    const std::uint16_t good = h.outcome(0, e.step, e.point);
-    return h.outcome(a, e.step, e.point) != good ? h.agreement(a, e) : h.agreement(b, e);
-}
-
 // Two faults where the readings need them: the best single fault leaves readings it does not
 // explain that take more than one slip, and a pair on different paths explains the session
 // better than any single fault.
@@ -57,10 +51,12 @@ std::optional<Pair> two_needed(const Session& s) {
     for (int m = 1; m < h.members(); ++m)
         if (score(m) > score(single))
             single = m;
+    // Every reading it takes as a slip counts, a right one too: where no single fault explains
+    // the readings, the best may fit every wrong reading and the right ones not.
     int left = 0;
-    for (std::size_t i : wrong)
-        if (!h.explains(single, ev[i]))
-            left += 1 + ev[i].confirmed;
+    for (const Evidence& e : ev)
+        if (!h.explains(single, e))
+            left += 1 + e.confirmed;
     if (left < 2)
         return std::nullopt;
 
@@ -118,111 +114,6 @@ std::optional<Pair> two_needed(const Session& s) {
     return Pair{h.fault(a_first ? pick->a : pick->b), h.fault(a_first ? pick->b : pick->a)};
 }
 
-// Before a single fault is named: two faults on other paths, each needed for a reading the
-// other leaves, that explain the readings as well (a likelihood as kRuledOut allows) and are
-// not far less likely for being two, may read otherwise at a point not yet read: one motor
-// more jogged rules the slow jog out for two motors' faults. The point to read, or null.
-constexpr double kPairRuledOut = 0.05;
-constexpr double kPairFloor = 1e-3;
-
-const Point* pair_doubt(const Session& s, const std::vector<std::string>& found, int current,
-                        std::string& why) {
-    const auto held = Hypotheses::for_supply(s.supply_volts);
-    const Hypotheses& h = *held;
-    const std::vector<Evidence> ev = evidence_of(s);
-    std::vector<std::size_t> wrong;
-    for (std::size_t i = 0; i < ev.size(); ++i)
-        if (!h.explains(0, ev[i]))
-            wrong.push_back(i);
-    if (wrong.size() < 2)
-        return nullptr;
-    const Scores scores = posterior(h, ev);
-    const auto score = [&](int m) {
-        return std::log(h.prior(m)) + scores.loglik[static_cast<std::size_t>(m)];
-    };
-    const auto is_found = [&](int m) {
-        return std::find(found.begin(), found.end(), h.fault(m).part()) != found.end();
-    };
-    int single = -1;
-    for (int m = 1; m < h.members(); ++m)
-        if (is_found(m) && (single < 0 || score(m) > score(single)))
-            single = m;
-    if (single < 0)
-        return nullptr;
-    const int found_group = h.families()[static_cast<std::size_t>(h.family_of(single))].group;
-    std::vector<int> best(h.families().size(), -1);
-    for (int m = 1; m < h.members(); ++m) {
-        const auto& fam = h.families()[static_cast<std::size_t>(h.family_of(m))];
-        if (fam.group == found_group)
-            continue;
-        const bool any = std::any_of(wrong.begin(), wrong.end(),
-                                     [&](std::size_t i) { return h.explains(m, ev[i]); });
-        int& b = best[static_cast<std::size_t>(h.family_of(m))];
-        if (any && (b < 0 || score(m) > score(b)))
-            b = m;
-    }
-    std::vector<int> candidates;
-    for (int m : best)
-        if (m >= 0)
-            candidates.push_back(m);
-    const double single_fit = scores.loglik[static_cast<std::size_t>(single)];
-    std::set<std::pair<int, std::string>> measured;
-    for (const Entry& e : s.readings)
-        measured.insert({e.step, e.point});
-    const Point* pick = nullptr;
-    double pick_score = -1e300;
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-        for (std::size_t j = i + 1; j < candidates.size(); ++j) {
-            const int a = candidates[i], b = candidates[j];
-            const auto& fa = h.families()[static_cast<std::size_t>(h.family_of(a))];
-            const auto& fb = h.families()[static_cast<std::size_t>(h.family_of(b))];
-            if (fa.group == fb.group)
-                continue;
-            // Each needed: a wrong reading it explains and the other does not.
-            bool a_needed = false, b_needed = false;
-            for (std::size_t w : wrong) {
-                a_needed = a_needed || (h.explains(a, ev[w]) && !h.explains(b, ev[w]));
-                b_needed = b_needed || (h.explains(b, ev[w]) && !h.explains(a, ev[w]));
-            }
-            if (!a_needed || !b_needed)
-                continue;
-            double fit = 0;
-            for (const Evidence& e : ev)
-                fit += std::log(estimated(h, a, b, e));
-            const double pair_score = std::log(h.prior(a)) + std::log(h.prior(b)) + fit;
-            if (fit < single_fit + std::log(kPairRuledOut) ||
-                pair_score < score(single) + std::log(kPairFloor) || pair_score <= pick_score)
-                continue;
-            // The cheapest point not read where the pair reads otherwise than the fault found.
-            const Point* at = nullptr;
-            for (const Point* c : h.candidates()) {
-                if (measured.count({c->step, c->id()}))
-                    continue;
-                const int k = board::meter_index(c->id());
-                const std::uint16_t good = h.outcome(0, c->step, k);
-                const std::uint16_t pair = h.outcome(a, c->step, k) != good
-                                               ? h.outcome(a, c->step, k)
-                                               : h.outcome(b, c->step, k);
-                if (pair == h.outcome(single, c->step, k))
-                    continue;
-                const auto far = [&](const Point* p) {
-                    return (p->step == current ? 0 : 1) * 100 + std::abs(p->step - current);
-                };
-                if (!at || far(c) < far(at))
-                    at = c;
-            }
-            if (!at)
-                continue;
-            pick = at;
-            pick_score = pair_score;
-            why = "before naming " + joined(found) + ": two faults, " + h.fault(a).part() +
-                  " and " + h.fault(b).part() +
-                  ", read the same so far; this reading tells them "
-                  "apart";
-        }
-    return pick;
-}
-
 // The members worth simulating beside a fault on the board: those that explain a wrong
 // reading it leaves (the others would take a slip for each such reading), of a valued family
 // only its few values that fit best.
@@ -256,6 +147,17 @@ std::vector<bool> wanted_beside(const Session& s, const board::Fault& other) {
             fit.resize(kValuesBeside);
         for (int m : fit)
             wanted[static_cast<std::size_t>(m)] = true;
+    }
+    // Beside a supply or the ground a fault may read otherwise than alone (an open latch input
+    // at 0 V without +5 V): every family that reads unlike a good board where the base leaves a
+    // reading unexplained is wanted too.
+    if (supplies(other.part())) {
+        std::vector<int> beside(h.families().size(), -1);
+        for (std::size_t i : left)
+            touching(h, scores, ev[i], beside);
+        for (int m : beside)
+            if (m >= 0)
+                wanted[static_cast<std::size_t>(m)] = true;
     }
     return wanted;
 }
@@ -455,8 +357,8 @@ Proposal propose(const Session& session, int current_step) {
             const Point* at = unexplained_once(session, one.parts);
             if (at)
                 why = "measure again: " + joined(one.parts) + " does not explain this reading";
-            else
-                at = pair_doubt(session, one.parts, current, why);
+            else if (!(at = pair_doubt(session, one.parts, current, why)))
+                at = supply_doubt(session, one.parts, why);
             if (at) {
                 Proposal p = one;
                 p.kind = Proposal::Kind::Next;

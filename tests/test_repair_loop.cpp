@@ -54,6 +54,36 @@ Proposal walk(Session& s, const std::vector<board::Fault>& faults, int limit) {
     }
 }
 
+// +5 V missing and the track to pin 6 of the X latch (TM5.1) open, as worked out by hand: the
+// port drives its lines as on a good board, but pin 6, cut off from its line, has no supply to
+// float up to and reads 0 V at every step, as a dead port's line would. With no supply the
+// latches' outputs read 0 V, so every driver stays closed (the supply less 0,15 V) and no
+// motor turns. The КТ972 takes D7 from the port, not from a latch: it reads as on a good board.
+Value no_5v_open_x_input(int step, const std::string& point) {
+    const Point& p = *find_point(step, point);
+    if (point == "+5V" || point == "TM5.1:6" || p.band == board::Band::OutputHigh ||
+        p.band == board::Band::OutputLow)
+        return Value::of(0.0);
+    if (point.rfind("VT", 0) == 0)
+        return Value::of(11.85);
+    switch (p.band) {
+    case board::Band::High:
+        return Value::of(4.9);
+    case board::Band::Low:
+        return Value::of(0.05);
+    case board::Band::Open:
+        return Value::of(0.8);
+    case board::Band::Closed:
+        return Value::of(11.85);
+    case board::Band::Supply:
+        return Value::of(12.0);
+    case board::Band::Turns:
+        return Value::bad();
+    default:
+        return Value::ok();
+    }
+}
+
 } // namespace
 
 class TestRepairLoop : public QObject {
@@ -63,6 +93,7 @@ private slots:
     void found_names_each_fault();
     void both_faults_named_data();
     void both_faults_named();
+    void no_supply_and_an_open_input();
     void a_repair_is_confirmed_then_the_board_certified();
     void a_repair_that_changed_nothing();
     void readings_a_repair_could_change_stop_counting();
@@ -105,6 +136,9 @@ void TestRepairLoop::both_faults_named_data() {
     QTest::newRow("9 V drivers' supply, driver open") << "+12V@9 VT7@open" << false;
     QTest::newRow("two tracks on different latches")
         << "track:TM5.1:3@open track:TM5.3:5@open" << false;
+    // No single fault fits: the likeliest explains every wrong reading but speaks against
+    // right ones, which counts as much for trying two.
+    QTest::newRow("two drivers shorted on two axes") << "VT3@short VT7@short" << false;
 }
 
 // The loop repairs what each `found:` names and goes on: both faults are named, and nothing
@@ -126,6 +160,26 @@ void TestRepairLoop::both_faults_named() {
                  qPrintable(QString::fromStdString(f.text()) + " not named in: " + found));
     if (walked)
         QCOMPARE(int(run.last.kind), int(Proposal::Kind::AllExpected));
+}
+
+// Together the two read 0 V at the latch's pin, which neither does alone and a dead port does:
+// the port is not named while +5 V is unread, and what is named is at fault.
+void TestRepairLoop::no_supply_and_an_open_input() {
+    Session s;
+    Proposal p;
+    for (int k = 0; k < 30; ++k) {
+        p = propose(s, s.readings.empty() ? kFirstStep : s.readings.back().step);
+        if (p.kind != Proposal::Kind::Next)
+            break;
+        s.retake(
+            {p.point->step, p.point->id(), no_5v_open_x_input(p.point->step, p.point->id()), {}});
+    }
+    QCOMPARE(int(p.kind), int(Proposal::Kind::Found));
+    QVERIFY2(s.find(kFirstStep, "+5V"), "+5 V not read");
+    for (const auto& group : p.groups)
+        QVERIFY2(std::find(group.begin(), group.end(), "+5V") != group.end() ||
+                     std::find(group.begin(), group.end(), "track:TM5.1:6") != group.end(),
+                 p.first_line().c_str());
 }
 
 // After the repair the guide first reads again where the fault showed, says the repair is
