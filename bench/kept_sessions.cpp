@@ -2,7 +2,7 @@
 
 #include "bench/table.h"
 #include "board/simulator.h"
-#include "diagnosis/points.h"
+#include "diagnosis/step_points.h"
 #include "port/simulated_board.h"
 #include "port/tap_port.h"
 #include "session/keeper.h"
@@ -37,9 +37,9 @@ public:
 };
 
 // Every point of the sixteen steps read as a good board reads them, as a whole walk leaves it.
-diagnosis::Session whole_walk() {
+diagnosis::SessionRecord whole_walk() {
     board::Simulator sim;
-    diagnosis::Session s;
+    diagnosis::SessionRecord s;
     s.port = "888";
     s.simulated = true;
     for (int step = kFirstStep; step <= kLastStep; ++step) {
@@ -56,7 +56,7 @@ diagnosis::Session whole_walk() {
 // board: the start looks at each of them for one to go on with.
 void fill(const QString& folder, int n) {
     QDir().mkpath(folder);
-    diagnosis::Session s = whole_walk();
+    diagnosis::SessionRecord s = whole_walk();
     const QDateTime first(QDate(2026, 1, 5), QTime(8, 0));
     for (int i = 0; i < n; ++i) {
         s.started = first.addSecs(3600LL * i).toString(Qt::ISODate).toStdString();

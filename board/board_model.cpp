@@ -1,7 +1,7 @@
 #include "board/board_model.h"
 
+#include "board/bands.h"
 #include "board/data_byte.h"
-#include "board/points.h"
 #include "board/simulator.h"
 #include "board/steps.h"
 

@@ -1,11 +1,11 @@
 #include "board/live_view.h"
 
+#include "board/bands.h"
 #include "board/board_model.h"
 #include "board/mark_art.h"
 #include "board/marked_board.h"
 #include "board/parts.h"
 #include "board/plural.h"
-#include "board/points.h"
 
 #include <QFontMetrics>
 #include <QHash>

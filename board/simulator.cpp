@@ -1,8 +1,8 @@
 #include "board/simulator.h"
 
+#include "board/bands.h"
 #include "board/latch_pins.h"
 #include "board/nets.h"
-#include "board/points.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "board/step_picture.h"
 
+#include "board/bands.h"
 #include "board/board_model.h"
 #include "board/parts.h"
-#include "board/points.h"
 #include "board/simulator.h"
 #include "board/steps.h"
 

@@ -37,7 +37,7 @@ struct Trial {
 
 class Explainer {
 public:
-    explicit Explainer(const Session& s)
+    explicit Explainer(const SessionRecord& s)
         : session_(s), ev_(evidence_of(s)), held_(Hypotheses::for_supply(s.supply_volts)),
           h_(*held_) {}
 
@@ -282,7 +282,7 @@ private:
                 " В на линиях): ТМ5 читают это как 1, это не неисправность"};
     }
 
-    const Session& session_;
+    const SessionRecord& session_;
     std::vector<Evidence> ev_;
     std::shared_ptr<const Hypotheses> held_;
     const Hypotheses& h_;
@@ -317,7 +317,7 @@ bool Cause::accounts_for(int step, const std::string& point) const {
     return false;
 }
 
-Explanation explain(const Session& session) {
+Explanation explain(const SessionRecord& session) {
     return Explainer(session).run();
 }
 

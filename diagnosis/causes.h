@@ -5,7 +5,7 @@
 
 #include "board/faults.h"
 #include "diagnosis/hypotheses.h"
-#include "diagnosis/session.h"
+#include "diagnosis/session_record.h"
 
 #include <string>
 #include <vector>
@@ -35,7 +35,7 @@ struct Explanation {
     // round) and readings no fault explains: one line each.
     std::vector<std::string> notes;
 };
-Explanation explain(const Session& session);
+Explanation explain(const SessionRecord& session);
 
 // Parts no reading tells apart, in the order to try them: a slower jog first, which costs
 // nothing, then the rest as given.

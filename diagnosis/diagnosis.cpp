@@ -208,7 +208,7 @@ board::Fault fault_at(board::FaultKind kind, const Node& n) {
     return f;
 }
 
-std::string fill(const char* pattern, const Node& n, const Session& session) {
+std::string fill(const char* pattern, const Node& n, const SessionRecord& session) {
     std::string s(pattern);
     replace_all(s, "{id}", n.id);
     replace_all(s, "{bit}", std::to_string(n.bit));
@@ -238,7 +238,7 @@ bool not_expected(Verdict v) {
 
 class Engine {
 public:
-    explicit Engine(const Session& s) : session_(s) {
+    explicit Engine(const SessionRecord& s) : session_(s) {
         for (const Entry& e : s.readings)
             if (const Point* p = find_point(e.step, e.point))
                 measured_[{e.step, e.point}] = {p, e.value, judge(*p, e.value, s.supply_volts),
@@ -436,7 +436,7 @@ private:
                 c.reason == kWhat ? f.what(session_.supply_volts) : fill(c.reason, n, session_)};
     }
 
-    const Session& session_;
+    const SessionRecord& session_;
     std::map<std::pair<int, std::string>, Measured> measured_;
     std::map<std::pair<int, std::string>, std::vector<Suspect>> memo_;
     bool nothing_right_ = false;
@@ -457,7 +457,7 @@ std::string Diagnosis::summary() const {
            board::plural_form(total(), "проверки", "проверок", "проверок") + " как ожидалось";
 }
 
-Diagnosis diagnose(const Session& session) {
+Diagnosis diagnose(const SessionRecord& session) {
     return Engine(session).run();
 }
 

@@ -5,8 +5,8 @@
 // then the ones along the signal's path worked out with every reading the session has.
 
 #include "diagnosis/causes.h"
-#include "diagnosis/points.h"
-#include "diagnosis/session.h"
+#include "diagnosis/session_record.h"
+#include "diagnosis/step_points.h"
 
 #include <string>
 #include <string_view>
@@ -48,6 +48,6 @@ struct Diagnosis {
 };
 
 // Readings of points the steps do not have are left out; the session reader refuses them.
-Diagnosis diagnose(const Session& session);
+Diagnosis diagnose(const SessionRecord& session);
 
 } // namespace qor::diagnosis

@@ -34,7 +34,7 @@ double estimated(const Hypotheses& h, int a, int b, const Evidence& e) {
 // other leaves, that explain the readings as well (a likelihood as kRuledOut allows) and are
 // not far less likely for being two, may read otherwise at a point not yet read: one motor
 // more jogged rules the slow jog out for two motors' faults. The point to read, or null.
-const Point* pair_doubt(const Session& s, const std::vector<std::string>& found, int current,
+const Point* pair_doubt(const SessionRecord& s, const std::vector<std::string>& found, int current,
                         std::string& why) {
     const auto held = Hypotheses::for_supply(s.supply_volts);
     const Hypotheses& h = *held;
@@ -158,7 +158,7 @@ void touching(const Hypotheses& h, const Scores& scores, const Evidence& e,
 // as well. A supply changes how the faults beside it read (an open latch input floats high only
 // while its chip has +5 V), so such pairs are simulated, not estimated from the singles: with
 // +5 V missing, an open latch track reads the 0 V of a dead port. The supply's point, or null.
-const Point* supply_doubt(const Session& s, const std::vector<std::string>& found,
+const Point* supply_doubt(const SessionRecord& s, const std::vector<std::string>& found,
                           std::string& why) {
     const auto held = Hypotheses::for_supply(s.supply_volts);
     const Hypotheses& h = *held;

@@ -4,8 +4,8 @@
 // and the reading that tells them apart (several.cpp asks; doubts.cpp answers).
 
 #include "diagnosis/hypotheses.h"
-#include "diagnosis/points.h"
-#include "diagnosis/session.h"
+#include "diagnosis/session_record.h"
+#include "diagnosis/step_points.h"
 
 #include <string>
 #include <vector>
@@ -15,11 +15,11 @@ namespace qor::diagnosis {
 // Two faults on other paths, each needed for a reading the other leaves, that explain the
 // readings as well as the fault found: the nearest point not read where they read otherwise,
 // or null; why says so.
-const Point* pair_doubt(const Session& s, const std::vector<std::string>& found, int current,
+const Point* pair_doubt(const SessionRecord& s, const std::vector<std::string>& found, int current,
                         std::string& why);
 // A supply or the ground not yet read that, with a fault beside it, explains the readings as
 // well as the fault found: its point, or null.
-const Point* supply_doubt(const Session& s, const std::vector<std::string>& found,
+const Point* supply_doubt(const SessionRecord& s, const std::vector<std::string>& found,
                           std::string& why);
 // A reading's agreement under a pair of members, estimated from the singles.
 double estimated(const Hypotheses& h, int a, int b, const Evidence& e);

@@ -48,7 +48,7 @@ GuidedRun follow_guide(const std::vector<board::Fault>& faults, double supply, i
     std::vector<board::Fault> left = faults;
     board::Simulator sim(left, supply);
     GuidedRun run;
-    Session& session = run.session;
+    SessionRecord& session = run.session;
     session.supply_volts = supply;
     int at = kFirstStep;
     sim.enter(at);

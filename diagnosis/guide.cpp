@@ -42,7 +42,7 @@ constexpr const char* kMotors = "подключите моторы";
 
 class Guide {
 public:
-    Guide(const Session& s, int current, std::shared_ptr<const Hypotheses> given)
+    Guide(const SessionRecord& s, int current, std::shared_ptr<const Hypotheses> given)
         : session_(s), held_(given ? std::move(given) : Hypotheses::for_supply(s.supply_volts)),
           h_(*held_), ev_(evidence_of(s)), scores_(posterior(h_, ev_)), post_(scores_.mass),
           current_(current) {
@@ -577,7 +577,7 @@ private:
                               decimal(pick_p, 3) + ")");
     }
 
-    const Session& session_;
+    const SessionRecord& session_;
     std::shared_ptr<const Hypotheses> held_;
     const Hypotheses& h_;
     std::vector<Evidence> ev_;
@@ -636,7 +636,7 @@ std::vector<std::string> Proposal::lines() const {
     return out;
 }
 
-Proposal propose_one(const Session& session, int current_step,
+Proposal propose_one(const SessionRecord& session, int current_step,
                      std::shared_ptr<const Hypotheses> given) {
     return Guide(session, current_step, std::move(given)).run();
 }

@@ -5,8 +5,8 @@
 // every point the sixteen steps ask for was read as expected.
 
 #include "board/faults.h"
-#include "diagnosis/points.h"
-#include "diagnosis/session.h"
+#include "diagnosis/session_record.h"
+#include "diagnosis/step_points.h"
 
 #include <memory>
 #include <string>
@@ -51,10 +51,10 @@ struct Proposal {
 // current_step: the step the technician is at (the cheaper readings are there); -1: the step
 // of the session's last reading, 0 for an empty session. Confirms the last repair first, then
 // looks for as many faults as the readings need (several.cpp).
-Proposal propose(const Session& session, int current_step = -1);
+Proposal propose(const SessionRecord& session, int current_step = -1);
 // One fault at a time: a single fault, or one more beside the faults `given` holds (null: the
 // plain hypotheses). With faults given and nothing more to find, AllExpected.
-Proposal propose_one(const Session& session, int current_step,
+Proposal propose_one(const SessionRecord& session, int current_step,
                      std::shared_ptr<const Hypotheses> given);
 
 // The guide followed from an empty session on a simulated board with these faults, the
@@ -62,7 +62,7 @@ Proposal propose_one(const Session& session, int current_step,
 // step changes), until found or all as expected, or `limit` readings.
 struct GuidedRun {
     Proposal last;
-    Session session; // the readings taken
+    SessionRecord session; // the readings taken
     int readings = 0;
     std::vector<double> decision_ms; // how long each proposal took
     // Where the technician repairs: each group `found:` named, in order, and the readings

@@ -430,7 +430,7 @@ std::vector<float> predict(const std::vector<Fault>& faults, double supply,
     return out;
 }
 
-std::vector<Evidence> evidence_of(const Session& session) {
+std::vector<Evidence> evidence_of(const SessionRecord& session) {
     std::vector<Evidence> out;
     for (const Entry& e : session.readings) {
         const Point* p = find_point(e.step, e.point);

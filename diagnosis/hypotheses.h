@@ -10,8 +10,8 @@
 // part and mode (see kPriors in hypotheses.cpp); "no fault" holds 30 % before any reading.
 
 #include "board/faults.h"
-#include "diagnosis/points.h"
-#include "diagnosis/session.h"
+#include "diagnosis/session_record.h"
+#include "diagnosis/step_points.h"
 
 #include <cstdint>
 #include <memory>
@@ -150,7 +150,7 @@ std::vector<float> predict(const std::vector<board::Fault>& faults, double suppl
 // A session's readings as evidence: the latest of each step and point, confirmed by the
 // earlier ones that said the same. Readings of points the steps do not have are left out, and
 // so are negative ones (the probes the wrong way round), which say nothing of the board.
-std::vector<Evidence> evidence_of(const Session& session);
+std::vector<Evidence> evidence_of(const SessionRecord& session);
 // A reading below zero: the probes the wrong way round.
 bool reversed(const Value& value);
 

@@ -1,7 +1,7 @@
 #include "diagnosis/repair.h"
 
+#include "board/bands.h"
 #include "board/plural.h"
-#include "board/points.h"
 #include "diagnosis/hypotheses.h"
 
 #include <algorithm>
@@ -40,7 +40,7 @@ bool could_change(const std::vector<std::string>& parts, int step, std::string_v
     return changes(*held, members_of(*held, parts), step, point);
 }
 
-void record_repair(Session& session, std::vector<std::string> parts, std::string time) {
+void record_repair(SessionRecord& session, std::vector<std::string> parts, std::string time) {
     if (parts.empty())
         return;
     const auto held = Hypotheses::for_supply(session.supply_volts);
@@ -57,7 +57,7 @@ void record_repair(Session& session, std::vector<std::string> parts, std::string
     session.repairs.push_back(std::move(repair));
 }
 
-Coverage coverage(const Session& session) {
+Coverage coverage(const SessionRecord& session) {
     Coverage c;
     for (int s = kFirstStep; s <= kLastStep; ++s)
         for (const Point& p : step_points(s)) {
@@ -83,7 +83,7 @@ std::string when(const std::string& iso) {
 
 } // namespace
 
-std::string checked_line(const Session& session) {
+std::string checked_line(const SessionRecord& session) {
     const Coverage c = coverage(session);
     if (c.measured == c.points) // walked whole: what is wrong is in the findings
         return {};
@@ -93,7 +93,7 @@ std::string checked_line(const Session& session) {
            ": плата целиком не проверена";
 }
 
-std::string repaired_line(const Session& session) {
+std::string repaired_line(const SessionRecord& session) {
     if (session.repairs.empty())
         return {};
     std::string out = "Найдено и исправлено: ";

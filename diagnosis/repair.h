@@ -4,7 +4,7 @@
 // aside (they stay for the report, "до ремонта", but no longer count), and what the board has
 // left to be read before it is certified.
 
-#include "diagnosis/session.h"
+#include "diagnosis/session_record.h"
 
 #include <string>
 #include <string_view>
@@ -19,7 +19,7 @@ bool could_change(const std::vector<std::string>& parts, int step, std::string_v
 
 // Records that the parts were repaired at `time`: every reading, latest or replaced, that the
 // repair could have changed goes with the repair. Nothing is recorded for no parts.
-void record_repair(Session& session, std::vector<std::string> parts, std::string time);
+void record_repair(SessionRecord& session, std::vector<std::string> parts, std::string time);
 
 // The points of the sixteen steps, and how many of them hold a reading as expected that no
 // repair since could have changed (the repairs' set-aside readings do not count).
@@ -29,13 +29,13 @@ struct Coverage {
     int measured = 0; // with any reading that counts
     bool whole() const { return expected == points; }
 };
-Coverage coverage(const Session& session);
+Coverage coverage(const SessionRecord& session);
 
 // The report's head on how much of the board was checked: "проверено 11 точек из 87: плата
 // целиком не проверена", empty where every point holds a reading that counts.
-std::string checked_line(const Session& session);
+std::string checked_line(const SessionRecord& session);
 // What was found and repaired, when, and what was checked after: "Найдено и исправлено: VT3,
 // R:VT3 (19.12.2026 16:10); после ремонта проверено 87 из 87 точек"; empty with no repair.
-std::string repaired_line(const Session& session);
+std::string repaired_line(const SessionRecord& session);
 
 } // namespace qor::diagnosis

@@ -33,7 +33,7 @@ struct Pair {
 // Two faults where the readings need them: the best single fault leaves readings it does not
 // explain that take more than one slip, and a pair on different paths explains the session
 // better than any single fault.
-std::optional<Pair> two_needed(const Session& s) {
+std::optional<Pair> two_needed(const SessionRecord& s) {
     const auto held = Hypotheses::for_supply(s.supply_volts);
     const Hypotheses& h = *held;
     const std::vector<Evidence> ev = evidence_of(s);
@@ -119,7 +119,7 @@ std::optional<Pair> two_needed(const Session& s) {
 // only its few values that fit best.
 constexpr std::size_t kValuesBeside = 3;
 
-std::vector<bool> wanted_beside(const Session& s, const board::Fault& other) {
+std::vector<bool> wanted_beside(const SessionRecord& s, const board::Fault& other) {
     const auto held = Hypotheses::for_supply(s.supply_volts);
     const Hypotheses& h = *held;
     const std::vector<Evidence> ev = evidence_of(s);
@@ -175,7 +175,7 @@ std::vector<std::string> needs_of(const Point& p) {
 
 // A wrong reading, said once, that none of the faults found explains: a slip, or the sign of
 // another fault, so it is read again before they are named. Null when there is none.
-const Point* unexplained_once(const Session& s, const std::vector<std::string>& found) {
+const Point* unexplained_once(const SessionRecord& s, const std::vector<std::string>& found) {
     const auto held = Hypotheses::for_supply(s.supply_volts);
     const Hypotheses& h = *held;
     const std::vector<Evidence> ev = evidence_of(s);
@@ -199,7 +199,7 @@ const Point* unexplained_once(const Session& s, const std::vector<std::string>& 
     return nullptr;
 }
 
-bool wrong_at(const Session& s, const Entry& e) {
+bool wrong_at(const SessionRecord& s, const Entry& e) {
     const Point* p = find_point(e.step, e.point);
     return p && !reversed(e.value) && judge(*p, e.value, s.supply_volts) != Verdict::Expected;
 }
@@ -215,7 +215,7 @@ struct RepairCheck {
     const Entry* ask = nullptr; // Pending: a wrong reading to read again
 };
 
-RepairCheck check_repair(const Session& s, std::size_t i, int current) {
+RepairCheck check_repair(const SessionRecord& s, std::size_t i, int current) {
     RepairCheck out;
     int still = 0;
     for (const Entry& e : s.repairs[i].before) {
@@ -258,7 +258,7 @@ RepairCheck check_repair(const Session& s, std::size_t i, int current) {
 }
 
 // The last repair: the reading that confirms it, or what the readings taken since say of it.
-std::optional<Proposal> confirm_last_repair(const Session& s, int current, std::string& said,
+std::optional<Proposal> confirm_last_repair(const SessionRecord& s, int current, std::string& said,
                                             std::string& note, bool& failed) {
     if (s.repairs.empty())
         return std::nullopt;
@@ -294,7 +294,7 @@ std::optional<Proposal> confirm_last_repair(const Session& s, int current, std::
 // After repairs that changed nothing: the board is as it was, so their readings count again,
 // and the parts they repaired are taken as sound. The parts, none where every repair did
 // something.
-std::vector<std::string> undo_idle_repairs(Session& s) {
+std::vector<std::string> undo_idle_repairs(SessionRecord& s) {
     std::vector<bool> idle(s.repairs.size());
     for (std::size_t i = 0; i < s.repairs.size(); ++i)
         idle[i] = check_repair(s, i, -1).state == RepairCheck::State::Idle;
@@ -319,7 +319,7 @@ std::vector<std::string> undo_idle_repairs(Session& s) {
 
 } // namespace
 
-Proposal propose(const Session& session, int current_step) {
+Proposal propose(const SessionRecord& session, int current_step) {
     const int current = current_step >= 0          ? current_step
                         : session.readings.empty() ? kFirstStep
                                                    : session.readings.back().step;
@@ -337,7 +337,7 @@ Proposal propose(const Session& session, int current_step) {
     };
     if (std::any_of(session.repairs.begin(), session.repairs.end(),
                     [](const Repair& r) { return !r.before.empty(); })) {
-        Session board = session;
+        SessionRecord board = session;
         if (const std::vector<std::string> sound = undo_idle_repairs(board); !sound.empty()) {
             // One fault at a time among the parts not yet repaired in vain.
             const auto plain = Hypotheses::for_supply(session.supply_volts);

@@ -1,7 +1,7 @@
 #include "diagnosis/wording.h"
 
+#include "board/bands.h"
 #include "board/part_names.h"
-#include "board/points.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    qor::diagnosis::Session s;
+    qor::diagnosis::SessionRecord s;
     try {
         s = qor::session::parse_session(bytes);
     } catch (const qor::session::SessionError& e) {
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qor::diagnosis::Diagnosis d = qor::diagnosis::diagnose(s);
     if (d.total() != static_cast<int>(s.readings.size()) || d.expected > d.total())
         std::abort();
-    const qor::diagnosis::Session again =
+    const qor::diagnosis::SessionRecord again =
         qor::session::parse_session(qor::session::session_json(s));
     if (again.readings.size() != s.readings.size() || again.supply_volts != s.supply_volts ||
         again.started != s.started || again.board != s.board || again.closed != s.closed ||

@@ -20,7 +20,7 @@ int report_command(int& argc, char** argv, const QString& session_path, const QS
         // The session as the board window would hold it, opened from the file.
         session::BenchSession bench;
         bench.open(session_path.toStdString());
-        const diagnosis::Session& s = bench.session();
+        const diagnosis::SessionRecord& s = bench.session();
         const diagnosis::Diagnosis& d = bench.diagnosis();
         write_report(out_path, s, QDateTime::currentDateTime());
         for (const QString& line : finding_lines(d) + wrong_lines(s, d))

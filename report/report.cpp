@@ -28,7 +28,7 @@ using board::MarkKind;
 using diagnosis::Diagnosis;
 using diagnosis::Finding;
 using diagnosis::Point;
-using diagnosis::Session;
+using diagnosis::SessionRecord;
 using diagnosis::Verdict;
 
 QString q(const std::string& s) {
@@ -43,7 +43,7 @@ bool not_expected(Verdict v) {
     return v == Verdict::Wrong || v == Verdict::Undefined;
 }
 
-QString when_measured(const Session& s) {
+QString when_measured(const SessionRecord& s) {
     QStringList times;
     for (const auto& e : s.readings)
         if (!e.time.empty())
@@ -57,7 +57,7 @@ QString when_measured(const Session& s) {
     return times.size() == 1 ? day(times.first()) : day(times.first()) + " — " + day(times.last());
 }
 
-QString port_text(const Session& s) {
+QString port_text(const SessionRecord& s) {
     QString port = s.port.empty() ? QStringLiteral("не записан") : q(s.port);
     if (s.simulated.value_or(false))
         port += QStringLiteral(" (плата имитировалась)");
@@ -100,7 +100,7 @@ const char* const kStyle = "body { font-family: 'DejaVu Sans', sans-serif; }"
                            ".finding { font-size: large; }";
 
 // What is wrong and the head: the document's first part.
-QString front_html(const Session& s, const Diagnosis& d, const QDateTime& made) {
+QString front_html(const SessionRecord& s, const Diagnosis& d, const QDateTime& made) {
     QString h;
     h += QStringLiteral("<h2>Отчёт о проверке контроллера QOR-cnc</h2>");
     // A training board's report can never pass for a real board's.
@@ -175,7 +175,7 @@ QString front_html(const Session& s, const Diagnosis& d, const QDateTime& made) 
 
 // Every measured step's table, and the steps not measured.
 // The readings a later one replaced at a point, each struck through with when it was taken.
-QString replaced_html(const Session& s, int step, const std::string& point) {
+QString replaced_html(const SessionRecord& s, int step, const std::string& point) {
     QString h;
     for (const diagnosis::Entry* e : s.replaced(step, point)) {
         const QDateTime at = QDateTime::fromString(QString::fromStdString(e->time), Qt::ISODate);
@@ -187,7 +187,7 @@ QString replaced_html(const Session& s, int step, const std::string& point) {
 }
 
 // The readings a repair set aside at a point, each struck through, "до ремонта".
-QString before_repair_html(const Session& s, int step, const std::string& point) {
+QString before_repair_html(const SessionRecord& s, int step, const std::string& point) {
     QString h;
     for (const diagnosis::Repair& r : s.repairs)
         for (const diagnosis::Entry& e : r.before) {
@@ -201,7 +201,7 @@ QString before_repair_html(const Session& s, int step, const std::string& point)
     return h;
 }
 
-QString steps_html(const Session& s, const Diagnosis& d) {
+QString steps_html(const SessionRecord& s, const Diagnosis& d) {
     QString h;
     std::vector<int> unmeasured;
     for (int step = kFirstStep; step <= kLastStep; ++step) {
@@ -320,7 +320,7 @@ QImage marked_board(const Diagnosis& d, int scale) {
     return board::draw_marked(board_marks(d), heading_of(d), scale);
 }
 
-QString report_html(const Session& s, const Diagnosis& d, const QDateTime& made,
+QString report_html(const SessionRecord& s, const Diagnosis& d, const QDateTime& made,
                     const QString& board_src, int board_width) {
     QString picture;
     if (!board_src.isEmpty())
@@ -330,7 +330,7 @@ QString report_html(const Session& s, const Diagnosis& d, const QDateTime& made,
     return document(front_html(s, d, made) + picture + steps_html(s, d));
 }
 
-QByteArray report_pdf(const Session& s, const QDateTime& made) {
+QByteArray report_pdf(const SessionRecord& s, const QDateTime& made) {
     const Diagnosis d = diagnosis::diagnose(s);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -386,7 +386,7 @@ QByteArray report_pdf(const Session& s, const QDateTime& made) {
     return bytes;
 }
 
-QByteArray report_html_file(const Session& s, const QDateTime& made) {
+QByteArray report_html_file(const SessionRecord& s, const QDateTime& made) {
     const Diagnosis d = diagnosis::diagnose(s);
     QByteArray png;
     QBuffer buffer(&png);
@@ -432,7 +432,7 @@ QStringList finding_lines(const Diagnosis& d) {
     return out;
 }
 
-QStringList wrong_lines(const Session& s, const Diagnosis& d) {
+QStringList wrong_lines(const SessionRecord& s, const Diagnosis& d) {
     QStringList out;
     for (const Finding& f : d.findings) {
         if (!not_expected(f.verdict))
@@ -454,7 +454,7 @@ QString summary_line(const Diagnosis& d) {
     return QStringLiteral("%1 of %2 readings as expected").arg(d.expected).arg(d.total());
 }
 
-void write_report(const QString& path, const Session& session, const QDateTime& made) {
+void write_report(const QString& path, const SessionRecord& session, const QDateTime& made) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     const bool html = suffix == QLatin1String("html") || suffix == QLatin1String("htm");
     session::write_whole(path, html ? report_html_file(session, made) : report_pdf(session, made));

@@ -36,11 +36,11 @@ QImage marked_board(const diagnosis::Diagnosis& diagnosis, int scale = 1);
 
 // The report as HTML; board_src is where the document finds the marked board, drawn
 // board_width pixels wide (empty: no picture, the PDF paints it itself).
-QString report_html(const diagnosis::Session& session, const diagnosis::Diagnosis& diagnosis,
+QString report_html(const diagnosis::SessionRecord& session, const diagnosis::Diagnosis& diagnosis,
                     const QDateTime& made, const QString& board_src, int board_width);
-QByteArray report_pdf(const diagnosis::Session& session, const QDateTime& made);
+QByteArray report_pdf(const diagnosis::SessionRecord& session, const QDateTime& made);
 // One file with the picture inside, at four times the drawing's size for print.
-QByteArray report_html_file(const diagnosis::Session& session, const QDateTime& made);
+QByteArray report_html_file(const diagnosis::SessionRecord& session, const QDateTime& made);
 
 // The lines --report prints, words and values in English for scripts:
 //   finding: cable:D2 — провод линии D2 в кабеле: объясняет 4 показания
@@ -48,7 +48,8 @@ QByteArray report_html_file(const diagnosis::Session& session, const QDateTime& 
 //   step 3 LPT:4: 0.02 V (expected 2.4...5.5 V): suspects port, cable:D2, LPT:4
 //   3 of 5 readings as expected
 QStringList finding_lines(const diagnosis::Diagnosis& diagnosis);
-QStringList wrong_lines(const diagnosis::Session& session, const diagnosis::Diagnosis& diagnosis);
+QStringList wrong_lines(const diagnosis::SessionRecord& session,
+                        const diagnosis::Diagnosis& diagnosis);
 QString summary_line(const diagnosis::Diagnosis& diagnosis);
 // A band and a value as the lines write them: "2.4...5.5 V", "turns", "0.02 V", "ok".
 std::string expected_en(board::Band band, double supply);
@@ -56,6 +57,7 @@ std::string value_en(const diagnosis::Value& value);
 
 // Writes the report to path, HTML for .html and .htm, else PDF; whole or not at all.
 // Throws session::SessionError saying why.
-void write_report(const QString& path, const diagnosis::Session& session, const QDateTime& made);
+void write_report(const QString& path, const diagnosis::SessionRecord& session,
+                  const QDateTime& made);
 
 } // namespace qor::report

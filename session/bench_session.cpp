@@ -166,7 +166,7 @@ void BenchSession::set_board(std::string name) {
     changed(Change::Settings);
 }
 
-void BenchSession::set_head(diagnosis::Session::Head head) {
+void BenchSession::set_head(diagnosis::SessionRecord::Head head) {
     if (head == session_.head)
         return;
     session_.head = std::move(head);
@@ -180,7 +180,7 @@ void BenchSession::set_context(Context context) {
 }
 
 bool BenchSession::apply_context() {
-    diagnosis::Session& s = session_;
+    diagnosis::SessionRecord& s = session_;
     const Context& c = context_;
     if (s.program == c.program && s.port == c.port && s.simulated == c.simulated &&
         s.port_found == c.port_found && s.jog_tick_ms == c.jog_tick_ms && s.fault == c.fault)
@@ -211,7 +211,7 @@ void BenchSession::open(const std::string& path) {
         // One of ours may still have a state on its way to the disk.
         keeper_->flush();
     }
-    diagnosis::Session s = load_session(QString::fromStdString(path));
+    diagnosis::SessionRecord s = load_session(QString::fromStdString(path));
     if (kept)
         keeper_->take(path); // throws while another copy has it
     else if (keeper_)
@@ -235,7 +235,7 @@ void BenchSession::begin_new() {
     }
     if (keeper_)
         keeper_->begin();
-    diagnosis::Session fresh;
+    diagnosis::SessionRecord fresh;
     fresh.started = clock_();
     fresh.supply_volts = session_.supply_volts; // the same bench, the next board
     on_disk_ = false;
@@ -258,7 +258,7 @@ void BenchSession::on_change(std::function<void(Change)> listener) {
     listeners_.push_back(std::move(listener));
 }
 
-void BenchSession::take(diagnosis::Session session, bool follows_context) {
+void BenchSession::take(diagnosis::SessionRecord session, bool follows_context) {
     session_ = std::move(session);
     typing_.reset();
     follows_context_ = follows_context;
@@ -289,7 +289,7 @@ std::string describe(const KeptSession& kept) {
         read_kept(read);
         return describe(read);
     }
-    const diagnosis::Session& s = kept.session;
+    const diagnosis::SessionRecord& s = kept.session;
     std::string text = s.board.empty() ? "плата без названия" : "плата «" + s.board + "»";
     QDateTime when = QDateTime::fromString(QString::fromStdString(s.started), Qt::ISODate);
     if (!when.isValid())

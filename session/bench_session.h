@@ -6,7 +6,7 @@
 // reading comes in through it and meets one refusal, whether typed or read from a file.
 
 #include "diagnosis/diagnosis.h"
-#include "diagnosis/session.h"
+#include "diagnosis/session_record.h"
 
 #include <functional>
 #include <optional>
@@ -54,7 +54,7 @@ public:
     // A new, empty session begun now.
     explicit BenchSession(Clock clock = {});
 
-    const diagnosis::Session& session() const { return session_; }
+    const diagnosis::SessionRecord& session() const { return session_; }
     // Worked out when first asked after a change: readings given while the motors turn are
     // judged once they stop, not one by one while the ticks want the thread.
     const diagnosis::Diagnosis& diagnosis() const;
@@ -82,7 +82,7 @@ public:
     std::optional<std::string> set_supply(double volts);
     void set_board(std::string name);
     // The rest of the report's head: customer, technician, notes.
-    void set_head(diagnosis::Session::Head head);
+    void set_head(diagnosis::SessionRecord::Head head);
 
     // The running program's context. A new session follows it from the start; one taken from
     // a file keeps the file's until a reading is given in it.
@@ -109,12 +109,12 @@ public:
 private:
     void changed(Change change);
     // Another session in this one's place, following the program's context or keeping its own.
-    void take(diagnosis::Session session, bool follows_context);
+    void take(diagnosis::SessionRecord session, bool follows_context);
     // The context onto the session; false where it held it already.
     bool apply_context();
 
     Clock clock_;
-    diagnosis::Session session_;
+    diagnosis::SessionRecord session_;
     mutable std::optional<diagnosis::Diagnosis> diagnosis_;
     Context context_;
     bool follows_context_ = true;

@@ -67,7 +67,7 @@ bool held_elsewhere(const std::string& path) {
 struct Target {
     std::string path; // empty until named
     std::unique_ptr<QLockFile> lock;
-    std::optional<diagnosis::Session> pending;
+    std::optional<diagnosis::SessionRecord> pending;
 };
 
 } // namespace
@@ -90,8 +90,8 @@ struct Keeper::Shared {
 
     void run();
     // One try at writing a target's session; the error, empty on success.
-    std::string write(Target& target, const diagnosis::Session& session);
-    void name(Target& target, const diagnosis::Session& session);
+    std::string write(Target& target, const diagnosis::SessionRecord& session);
+    void name(Target& target, const diagnosis::SessionRecord& session);
 };
 
 Keeper::Keeper(std::string folder, int delay_ms)
@@ -257,7 +257,7 @@ void Keeper::take(const std::string& path) {
     shared_->wake.notify_all();
 }
 
-void Keeper::put(const diagnosis::Session& session) {
+void Keeper::put(const diagnosis::SessionRecord& session) {
     {
         std::lock_guard lock(shared_->m);
         Target& t = *shared_->targets.back();
@@ -303,7 +303,7 @@ void Keeper::Shared::run() {
         for (const std::shared_ptr<Target>& t : now) {
             if (!t->pending)
                 continue;
-            diagnosis::Session session = std::move(*t->pending);
+            diagnosis::SessionRecord session = std::move(*t->pending);
             t->pending.reset();
             lock.unlock();
             const std::string error = write(*t, session);
@@ -349,7 +349,7 @@ void Keeper::Shared::run() {
     targets.clear();
 }
 
-void Keeper::Shared::name(Target& t, const diagnosis::Session& session) {
+void Keeper::Shared::name(Target& t, const diagnosis::SessionRecord& session) {
     const std::string base = file_name(session.started);
     const QString stem = qs(base).chopped(5);
     for (int n = 1; n < 1000 && t.path.empty(); ++n) {
@@ -374,7 +374,7 @@ void Keeper::Shared::name(Target& t, const diagnosis::Session& session) {
         throw SessionError("cannot write " + folder + ": no free name for " + base);
 }
 
-std::string Keeper::Shared::write(Target& t, const diagnosis::Session& session) {
+std::string Keeper::Shared::write(Target& t, const diagnosis::SessionRecord& session) {
     try {
         if (t.path.empty()) {
             if (!QDir().mkpath(qs(folder)))

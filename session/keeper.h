@@ -6,7 +6,7 @@
 // window nor a jog tick waits for the disk. A session file is held by one running copy of the
 // program at a time (a lock file beside it); another copy never writes into it.
 
-#include "diagnosis/session.h"
+#include "diagnosis/session_record.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,11 +21,11 @@ namespace qor::session {
 // folder of a year's boards lists at once: what a file holds is read when asked for.
 struct KeptSession {
     std::string path;
-    diagnosis::Session session;  // once read: empty where the file cannot be read
-    std::string error;           // once read: why it cannot be read; empty where it can
-    bool held_elsewhere = false; // another running copy of the program has it open
-    std::int64_t modified = 0;   // ms since the epoch, when it was last written
-    bool read = false;           // whether session and error were read from the file
+    diagnosis::SessionRecord session; // once read: empty where the file cannot be read
+    std::string error;                // once read: why it cannot be read; empty where it can
+    bool held_elsewhere = false;      // another running copy of the program has it open
+    std::int64_t modified = 0;        // ms since the epoch, when it was last written
+    bool read = false;                // whether session and error were read from the file
 };
 
 // Reads what the file holds into kept, once.
@@ -75,7 +75,7 @@ public:
     // Throws SessionError when another running copy holds it.
     void take(const std::string& path);
     // The session kept, as it is now; on disk within about delay_ms.
-    void put(const diagnosis::Session& session);
+    void put(const diagnosis::SessionRecord& session);
     // Waits until everything put has been written or has failed once.
     void flush();
 

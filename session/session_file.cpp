@@ -16,7 +16,7 @@ namespace qor::session {
 namespace {
 
 using diagnosis::Entry;
-using diagnosis::Session;
+using diagnosis::SessionRecord;
 using diagnosis::Source;
 using diagnosis::Value;
 
@@ -91,7 +91,7 @@ Entry entry(const QJsonValue& item, const QString& where) {
 
 } // namespace
 
-Session parse_session(const QByteArray& json) {
+SessionRecord parse_session(const QByteArray& json) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
@@ -107,7 +107,7 @@ Session parse_session(const QByteArray& json) {
         fail(QStringLiteral("unknown format \"%1\" (this program reads \"%2\" and \"%3\")")
                  .arg(format.toString(), kFormat1, kFormat2));
 
-    Session s;
+    SessionRecord s;
     if (top.contains(QStringLiteral("supply_volts"))) {
         const QJsonValue v = top.value(QStringLiteral("supply_volts"));
         if (!v.isDouble() || refuse_supply(v.toDouble()))
@@ -206,7 +206,7 @@ Session parse_session(const QByteArray& json) {
     return s;
 }
 
-bool needs_format2(const Session& s) {
+bool needs_format2(const SessionRecord& s) {
     if (!s.started.empty() || !s.board.empty() || s.jog_tick_ms || !s.fault.empty() || s.closed ||
         s.supply_volts != diagnosis::kDefaultSupply || !s.earlier.empty() || !s.repairs.empty())
         return true;
@@ -230,7 +230,7 @@ std::optional<std::string> refuse_supply(double volts) {
            board::number(board::kSupplyMost) + " V";
 }
 
-QByteArray session_json(const Session& s) {
+QByteArray session_json(const SessionRecord& s) {
     QJsonObject top;
     top.insert(QStringLiteral("format"), QLatin1String(needs_format2(s) ? kFormat2 : kFormat1));
     if (!s.started.empty())
@@ -313,7 +313,7 @@ QByteArray session_json(const Session& s) {
     return QJsonDocument(top).toJson(QJsonDocument::Indented);
 }
 
-Session load_session(const QString& path) {
+SessionRecord load_session(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         fail(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
@@ -331,7 +331,7 @@ Session load_session(const QString& path) {
     }
 }
 
-void save_session(const QString& path, const Session& session) {
+void save_session(const QString& path, const SessionRecord& session) {
     write_whole(path, session_json(session));
 }
 

@@ -10,7 +10,7 @@
 // the top, a supply other than 12 V, and per reading "source": "meter" and "ohms". A session
 // is written as /1 when it holds nothing of these, so that older programs still read it.
 
-#include "diagnosis/session.h"
+#include "diagnosis/session_record.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,21 +33,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-diagnosis::Session parse_session(const QByteArray& json);
-QByteArray session_json(const diagnosis::Session& session);
+diagnosis::SessionRecord parse_session(const QByteArray& json);
+QByteArray session_json(const diagnosis::SessionRecord& session);
 // Whether the session holds something only format /2 can.
-bool needs_format2(const diagnosis::Session& session);
+bool needs_format2(const diagnosis::SessionRecord& session);
 // Why an entry cannot be kept in a session file, or nullopt where it can: the diagnosis's
 // refusal, then the fields of format /2. The reader and every input of the program use it.
 std::optional<std::string> refuse_entry(const diagnosis::Entry& entry);
 // Why a supply cannot be a session's, or nullopt where it can.
 std::optional<std::string> refuse_supply(double volts);
 
-diagnosis::Session load_session(const QString& path);
+diagnosis::SessionRecord load_session(const QString& path);
 // Whether the file's head says its session was closed, as this program writes it: a glance at
 // its first lines, not a reading of the whole. False where the head does not say so plainly.
 bool closed_at_a_glance(const QString& path);
-void save_session(const QString& path, const diagnosis::Session& session);
+void save_session(const QString& path, const diagnosis::SessionRecord& session);
 
 // Replaces the file at path with bytes in one step: a write cut short (a full disk, a crash)
 // leaves the old file as it was. Throws SessionError saying why.

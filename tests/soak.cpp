@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
     bool on_disk = kept.ok;
     if (on_disk && !kept.path.empty()) {
         try {
-            const diagnosis::Session back =
+            const diagnosis::SessionRecord back =
                 session::load_session(QString::fromStdString(kept.path));
             on_disk = back.readings.size() == view.session().readings.size();
             for (std::size_t i = 0; on_disk && i < back.readings.size(); ++i)

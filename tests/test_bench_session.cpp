@@ -45,7 +45,7 @@ QStringList parts(const diagnosis::Diagnosis& d, int step, const char* point) {
     return out;
 }
 
-void compare_readings(const diagnosis::Session& a, const diagnosis::Session& b) {
+void compare_readings(const diagnosis::SessionRecord& a, const diagnosis::SessionRecord& b) {
     QCOMPARE(a.readings.size(), b.readings.size());
     for (std::size_t i = 0; i < a.readings.size(); ++i) {
         const diagnosis::Entry& x = a.readings[i];
@@ -213,7 +213,7 @@ void TestBenchSession::given_values() {
     QCOMPARE(out.kind == Kind::Taken, why.isEmpty());
     QCOMPARE(b.session().readings.size(), std::size_t(why.isEmpty() ? 1 : 0));
     if (why.isEmpty()) {
-        const diagnosis::Session back = parse_session(session_json(b.session()));
+        const diagnosis::SessionRecord back = parse_session(session_json(b.session()));
         compare_readings(back, b.session());
         QVERIFY(back.readings[0].source == Source::Meter);
     }
@@ -299,7 +299,7 @@ void TestBenchSession::random_input_reads_back() {
     }
     keeper.flush();
     QCOMPARE(keeper.state().ok, true);
-    const diagnosis::Session back = load_session(QString::fromStdString(keeper.state().path));
+    const diagnosis::SessionRecord back = load_session(QString::fromStdString(keeper.state().path));
     compare_readings(back, b.session());
 }
 
@@ -436,7 +436,7 @@ void TestBenchSession::kept_within_a_second() {
     while (!file_of(path).contains("4.9") && clock.elapsed() < 5000)
         QTest::qWait(5);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    const diagnosis::Session kept = load_session(path);
+    const diagnosis::SessionRecord kept = load_session(path);
     QCOMPARE(kept.board, std::string("№ 3"));
     QCOMPARE(kept.started, std::string("2026-12-15T10:00:00"));
     QVERIFY(file_of(path).contains("\"format\": \"test-qor-cnc-session/2\""));
@@ -512,14 +512,14 @@ void TestBenchSession::new_board_closes_the_session() {
 void TestBenchSession::offered_unless_closed_data() {
     QTest::addColumn<QByteArray>("newest"); // the newest file, as it lies in the folder
     QTest::addColumn<bool>("offered");
-    diagnosis::Session open;
+    diagnosis::SessionRecord open;
     open.started = "2026-12-15T11:00:00";
     open.set({1, "LPT:2", Value::of(4.9), {}});
-    diagnosis::Session closed = open;
+    diagnosis::SessionRecord closed = open;
     closed.closed = true;
     QTest::newRow("closed") << session_json(closed) << false;
     QTest::newRow("open") << session_json(open) << true;
-    diagnosis::Session named = open;
+    diagnosis::SessionRecord named = open;
     named.board = "closed";
     named.head.notes = "\n    \"closed\": true,\n";
     QTest::newRow("open, its board and notes saying closed") << session_json(named) << true;
@@ -538,7 +538,7 @@ void TestBenchSession::offered_unless_closed() {
     QFETCH(bool, offered);
     DataHome home;
     QDir().mkpath(home.sessions());
-    diagnosis::Session older;
+    diagnosis::SessionRecord older;
     older.started = "2026-12-15T10:00:00";
     older.set({1, "LPT:2", Value::of(4.9), {}});
     const QString before = home.sessions() + "/2026-12-15_10-00-00.json";
@@ -592,7 +592,7 @@ void TestBenchSession::last_session_resumed_or_closed() {
         keeper.flush();
         QCOMPARE(QString::fromStdString(keeper.state().path) == first, go_on);
     }
-    const diagnosis::Session kept = load_session(first);
+    const diagnosis::SessionRecord kept = load_session(first);
     QCOMPARE(kept.readings.size(), std::size_t(go_on ? 3 : 2));
     QCOMPARE(kept.closed, !go_on);
     QCOMPARE(home.files().size(), go_on ? 1 : 2);
@@ -650,7 +650,7 @@ void TestBenchSession::file_from_elsewhere_kept_apart() {
     keeper.flush();
     QCOMPARE(file_of(sent), bytes);
     QCOMPARE(home.files(), QStringList{"2026-12-15_10-01-00.json"});
-    const diagnosis::Session kept = load_session(QString::fromStdString(keeper.state().path));
+    const diagnosis::SessionRecord kept = load_session(QString::fromStdString(keeper.state().path));
     QCOMPARE(kept.readings.size(), std::size_t(2));
 }
 

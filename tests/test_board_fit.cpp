@@ -2,11 +2,11 @@
 // screen, beside the main window or carrying the work over it, the drawing's type at least the
 // screen's smallest, every control whole, every row of the longest check list readable.
 
+#include "board/bands.h"
 #include "board/board_model.h"
 #include "board/live_view.h"
-#include "board/points.h"
 #include "board_pair.h"
-#include "diagnosis/points.h"
+#include "diagnosis/step_points.h"
 #include "fixtures.h"
 #include "port/simulated_board.h"
 #include "port/tap_port.h"

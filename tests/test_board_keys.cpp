@@ -3,7 +3,7 @@
 
 #include "board_pair.h"
 #include "diagnosis/guide.h"
-#include "diagnosis/points.h"
+#include "diagnosis/step_points.h"
 #include "fixtures.h"
 #include "port/simulated_board.h"
 #include "port/tap_port.h"

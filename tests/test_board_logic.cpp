@@ -1,6 +1,6 @@
+#include "board/bands.h"
 #include "board/boards.h"
 #include "board/logic.h"
-#include "board/points.h"
 
 #include <QtTest>
 

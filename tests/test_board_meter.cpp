@@ -4,7 +4,7 @@
 // and Space takes a value the rule does not take by itself.
 
 #include "board_pair.h"
-#include "diagnosis/points.h"
+#include "diagnosis/step_points.h"
 #include "fake_meter.h"
 #include "fixtures.h"
 #include "meter/settings.h"

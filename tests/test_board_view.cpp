@@ -537,7 +537,7 @@ void TestBoardView::typed_non_numbers_never_saved() {
     QVERIFY(w.view.session().find(1, "TM5.2:1") == nullptr);
     QTest::mouseClick(w.view.save_button(), Qt::LeftButton);
     QVERIFY(w.errors.messages.isEmpty());
-    const diagnosis::Session back = session::load_session(path);
+    const diagnosis::SessionRecord back = session::load_session(path);
     QCOMPARE(back.readings.size(), std::size_t(1));
     QCOMPARE(back.readings[0].point, std::string("LPT:2"));
 }
@@ -650,7 +650,7 @@ void TestBoardView::new_session_and_kept_sessions() {
     QTest::keyClicks(w.view.entry(2), QStringLiteral("4,7"));
     keeper.flush();
     QCOMPARE(home.files().size(), 1);
-    const diagnosis::Session kept = session::load_session(first);
+    const diagnosis::SessionRecord kept = session::load_session(first);
     QCOMPARE(kept.readings.size(), std::size_t(2));
     QVERIFY(!kept.closed);
 }

@@ -16,9 +16,9 @@ std::vector<board::Fault> faults_of(const QString& list) {
 }
 
 // Every point the sixteen steps ask for, read off the simulated board as a technician walks it.
-Session walked(const std::vector<board::Fault>& faults) {
+SessionRecord walked(const std::vector<board::Fault>& faults) {
     board::Simulator sim(faults);
-    Session s;
+    SessionRecord s;
     for (int step = kFirstStep; step <= kLastStep; ++step) {
         sim.enter(step);
         for (const Point& p : step_points(step))
@@ -56,8 +56,8 @@ Value typical(Band band) {
 // A full walk typed by hand: every point as a good board reads, but for "STEP POINT VALUE;"
 // overrides, where "*" in the point stands for 1, 2 and 3 (the latch) and "-" as the value
 // leaves the reading out.
-Session typed(const QString& overrides) {
-    Session s;
+SessionRecord typed(const QString& overrides) {
+    SessionRecord s;
     for (int step = kFirstStep; step <= kLastStep; ++step)
         for (const Point& p : step_points(step))
             s.set({step, p.id(), typical(p.band), {}});

@@ -9,8 +9,8 @@ using namespace qor::diagnosis;
 namespace {
 
 // "3 LPT:4 0.02; 15 M:X+ bad" -> readings.
-Session session_of(const QString& readings, const QString& context) {
-    Session s;
+SessionRecord session_of(const QString& readings, const QString& context) {
+    SessionRecord s;
     for (const QString& item : readings.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList f = item.simplified().split(QLatin1Char(' '));
         Value v = f[2] == QLatin1String("ok")    ? Value::ok()
@@ -382,12 +382,12 @@ void TestDiagnosis::summary() {
     const std::string reason = d.find(3, "LPT:4")->suspects.at(1).reason;
     QCOMPARE(QString::fromStdString(reason),
              QStringLiteral("провод линии D2 в кабеле (контакт 4 на обоих концах)"));
-    QCOMPARE(QString::fromStdString(diagnose(Session{}).summary()),
+    QCOMPARE(QString::fromStdString(diagnose(SessionRecord{}).summary()),
              QStringLiteral("0 из 0 проверок как ожидалось"));
 }
 
 void TestDiagnosis::session_edits() {
-    Session s;
+    SessionRecord s;
     s.set({3, "LPT:4", Value::of(0.1), {}});
     s.set({3, "LPT:4", Value::of(4.9), {}});
     s.set({4, "LPT:4", Value::of(4.9), {}});

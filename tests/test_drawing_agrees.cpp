@@ -2,9 +2,9 @@
 // gets nowhere under a jog, one it says turns goes round; a transistor is green exactly where
 // its label reads an open transistor's volts. Checked on every fault the simulator knows.
 
+#include "board/bands.h"
 #include "board/live_view.h"
 #include "board/parts.h"
-#include "board/points.h"
 #include "jog/jog.h"
 #include "port/simulated_board.h"
 

@@ -22,8 +22,8 @@ int asked() {
     return n;
 }
 
-Session of(std::initializer_list<Entry> entries) {
-    Session s;
+SessionRecord of(std::initializer_list<Entry> entries) {
+    SessionRecord s;
     for (const Entry& e : entries)
         s.set(e);
     return s;
@@ -78,8 +78,8 @@ Value typical(board::Band band) {
 }
 
 // Every point the sixteen steps ask for, read as on a good board.
-Session good_walk() {
-    Session s;
+SessionRecord good_walk() {
+    SessionRecord s;
     for (int step = kFirstStep; step <= kLastStep; ++step)
         for (const Point& p : step_points(step))
             s.set({step, p.id(), typical(p.band), {}});
@@ -109,7 +109,7 @@ Value open_z_enable(int step, const std::string& point) {
 
 // Proposals followed while each asks to measure a reading again, the technician reading the
 // same again; the first other proposal.
-Proposal after_again(Session& s, int limit = 6) {
+Proposal after_again(SessionRecord& s, int limit = 6) {
     Proposal p = propose(s);
     for (int i = 0;
          i < limit && p.kind == Proposal::Kind::Next && s.find(p.point->step, p.point->id()); ++i) {
@@ -187,14 +187,14 @@ void TestGuide::a_good_board_is_walked_whole() {
 // it from the latch is asked for; once the latch's output is read right, the transistor is
 // found.
 void TestGuide::found_waits_for_the_readings() {
-    Session s = of({{15, "M:X+", Value::bad(), {}},
-                    {15, "M:X-", Value::bad(), {}},
-                    {15, "M:Y+", Value::ok(), {}},
-                    {15, "M:Z+", Value::ok(), {}},
-                    {12, "VT3:EC", Value::of(11.9), {}},
-                    {11, "VT2:EC", Value::of(0.1), {}},
-                    {10, "VT1:EC", Value::of(0.1), {}},
-                    {13, "VT4:EC", Value::of(0.1), {}}});
+    SessionRecord s = of({{15, "M:X+", Value::bad(), {}},
+                          {15, "M:X-", Value::bad(), {}},
+                          {15, "M:Y+", Value::ok(), {}},
+                          {15, "M:Z+", Value::ok(), {}},
+                          {12, "VT3:EC", Value::of(11.9), {}},
+                          {11, "VT2:EC", Value::of(0.1), {}},
+                          {10, "VT1:EC", Value::of(0.1), {}},
+                          {13, "VT4:EC", Value::of(0.1), {}}});
     const Proposal p = propose(s);
     QCOMPARE(p.kind, Proposal::Kind::Next);
     const QString why = QString::fromStdString(p.why);
@@ -220,8 +220,8 @@ void TestGuide::found_waits_for_the_readings() {
 
 // A reading below zero says nothing of the board.
 void TestGuide::reversed_probes_change_nothing() {
-    const Session plain = of({{1, "LPT:2", Value::of(4.9), {}}});
-    const Session reversed =
+    const SessionRecord plain = of({{1, "LPT:2", Value::of(4.9), {}}});
+    const SessionRecord reversed =
         of({{1, "LPT:2", Value::of(4.9), {}}, {1, "TM5.1:1", Value::of(-4.8), {}}});
     const Proposal a = propose(plain, 1), b = propose(reversed, 1);
     QCOMPARE(b.remaining, a.remaining);
@@ -243,7 +243,7 @@ void TestGuide::after_one_stray_wrong_reading_data() {
 void TestGuide::after_one_stray_wrong_reading() {
     QFETCH(int, good_through);
     QFETCH(QString, stray);
-    Session s;
+    SessionRecord s;
     for (int step = kFirstStep; step <= good_through; ++step)
         for (const Point& p : step_points(step))
             s.set({step, p.id(), reads({}, step, p.id()), {}});
@@ -280,7 +280,7 @@ void TestGuide::first_line() {
     QCOMPARE(QString::fromStdString(p.first_line()), QString("found: VT7, R:VT7"));
     p.kind = Proposal::Kind::AllExpected;
     QCOMPARE(QString::fromStdString(p.first_line()), QString("all as expected"));
-    const Proposal next = propose(Session{});
+    const Proposal next = propose(SessionRecord{});
     QCOMPARE(next.kind, Proposal::Kind::Next);
     QCOMPARE(QString::fromStdString(next.first_line()),
              QString("next: step %1 %2")
@@ -293,7 +293,7 @@ void TestGuide::first_line() {
 // way round: nothing is accused; the slip is read again, the reversed point too, and then all
 // is as expected. --report accuses nothing either.
 void TestGuide::a_slip_on_a_good_board() {
-    Session s = good_walk();
+    SessionRecord s = good_walk();
     s.set({3, "LPT:4", Value::of(0.47), {}});
     s.set({14, "VT7:EC", Value::of(-11.8), {}});
     QVERIFY(explain(s).causes.empty());
@@ -313,7 +313,7 @@ void TestGuide::a_slip_on_a_good_board() {
 // A 1 read at 2,37 V lies under the band's 2,4 V by less than the meter's tolerance
 // (1 % + 0,05 V): no evidence against a good board, nothing to read again.
 void TestGuide::within_the_meters_tolerance() {
-    Session s = good_walk();
+    SessionRecord s = good_walk();
     s.set({3, "LPT:4", Value::of(2.37), {}});
     QCOMPARE(QString::fromStdString(propose(s, kJogStep).first_line()), QString("all as expected"));
     QVERIFY(explain(s).causes.empty());
@@ -323,7 +323,7 @@ void TestGuide::within_the_meters_tolerance() {
 // transistor explains it all, but only VT7's one reading tells it from motor Y's own fault,
 // so that reading is taken again before VT7 is named.
 void TestGuide::a_lone_reading_is_read_again() {
-    Session s = good_walk();
+    SessionRecord s = good_walk();
     s.set({12, "VT7:EC", Value::of(11.8), {}});
     s.set({15, "M:Y+", Value::bad(), {}});
     s.set({15, "M:Y-", Value::bad(), {}});
@@ -338,14 +338,14 @@ void TestGuide::a_lone_reading_is_read_again() {
 // +5 V read at 4,72 V (within what the latches work with, outside the logic family's band)
 // beside a shorted КТ972: the supply is a note, the transistor is found.
 void TestGuide::a_supply_the_board_works_with() {
-    Session s = of({{0, "+5V", Value::of(4.72), {}},
-                    {0, "+12V", Value::of(11.96), {}},
-                    {0, "GND", Value::ok(), {}},
-                    {8, "LPT:9", Value::of(4.7), {}},
-                    {8, "KT972:B", Value::of(4.7), {}},
-                    {8, "KT972:EC", Value::of(0.03), {}},
-                    {9, "KT972:B", Value::of(0.04), {}},
-                    {9, "KT972:EC", Value::of(0.03), {}}});
+    SessionRecord s = of({{0, "+5V", Value::of(4.72), {}},
+                          {0, "+12V", Value::of(11.96), {}},
+                          {0, "GND", Value::ok(), {}},
+                          {8, "LPT:9", Value::of(4.7), {}},
+                          {8, "KT972:B", Value::of(4.7), {}},
+                          {8, "KT972:EC", Value::of(0.03), {}},
+                          {9, "KT972:B", Value::of(0.04), {}},
+                          {9, "KT972:EC", Value::of(0.03), {}}});
     const Proposal p = after_again(s);
     QVERIFY2(p.first_line() != "found: +5V", p.first_line().c_str());
     const Explanation e = explain(s);
@@ -374,16 +374,16 @@ void TestGuide::bridges_data() {
 void TestGuide::bridges() {
     QFETCH(double, volts);
     const Value v = Value::of(volts);
-    Session s = of({{1, "LPT:2", Value::of(4.7), {}},
-                    {1, "TM5.1:1", Value::of(4.7), {}},
-                    {2, "LPT:3", Value::of(4.7), {}},
-                    {2, "LPT:4", Value::of(0.04), {}},
-                    {3, "LPT:4", v, {}},
-                    {3, "LPT:5", v, {}},
-                    {3, "TM5.1:5", v, {}},
-                    {4, "LPT:5", v, {}},
-                    {4, "LPT:4", v, {}},
-                    {4, "TM5.2:6", v, {}}});
+    SessionRecord s = of({{1, "LPT:2", Value::of(4.7), {}},
+                          {1, "TM5.1:1", Value::of(4.7), {}},
+                          {2, "LPT:3", Value::of(4.7), {}},
+                          {2, "LPT:4", Value::of(0.04), {}},
+                          {3, "LPT:4", v, {}},
+                          {3, "LPT:5", v, {}},
+                          {3, "TM5.1:5", v, {}},
+                          {4, "LPT:5", v, {}},
+                          {4, "LPT:4", v, {}},
+                          {4, "TM5.2:6", v, {}}});
     const Explanation e = explain(s);
     QVERIFY2(!e.causes.empty(), "no cause");
     QStringList parts;
@@ -406,7 +406,7 @@ void TestGuide::bridges() {
 // Motor Y does not turn while every driver on its path reads right: a slower jog costs
 // nothing, so it comes before the motor's phases.
 void TestGuide::the_slower_jog_first() {
-    Session s;
+    SessionRecord s;
     for (int step = 10; step <= 14; ++step)
         for (const Point& p : step_points(step))
             if (p.node->axis == Axis::Y)
@@ -425,7 +425,7 @@ void TestGuide::the_slower_jog_first() {
 // What a proposal needs besides the probes: the power off for the ground's continuity, the
 // motors for a jog.
 void TestGuide::needs() {
-    Session s = good_walk();
+    SessionRecord s = good_walk();
     s.clear(0, "GND");
     s.clear(15, "M:Z-");
     Proposal p = propose(s, kJogStep);
@@ -441,7 +441,7 @@ void TestGuide::needs() {
 // names the track alone, in a few readings, and never proposes "found" for another part on the
 // way.
 void TestGuide::an_open_enable_worked_out_by_hand() {
-    Session s;
+    SessionRecord s;
     int at = kFirstStep;
     Proposal p = propose(s, at);
     int readings = 0;

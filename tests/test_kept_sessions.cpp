@@ -105,7 +105,7 @@ QStringList files_in(const QString& home) {
     return QDir(sessions_of(home)).entryList({"*.json"}, QDir::Files, QDir::Name);
 }
 
-diagnosis::Session only_session(const QString& home) {
+diagnosis::SessionRecord only_session(const QString& home) {
     const QStringList files = files_in(home);
     if (files.size() != 1) {
         qWarning("sessions: %s", qPrintable(files.join(", ")));
@@ -158,7 +158,7 @@ void TestKeptSessions::killed_a_second_after_a_reading() {
         QTest::qWait(1000);
         d.kill9();
     }
-    const diagnosis::Session kept = only_session(home.path());
+    const diagnosis::SessionRecord kept = only_session(home.path());
     QCOMPARE(kept.readings.size(), std::size_t(1));
     const diagnosis::Entry* e = kept.find(step, point.toStdString());
     QVERIFY(e);
@@ -193,7 +193,8 @@ void TestKeptSessions::second_copy_writes_its_own() {
         QTRY_COMPARE_WITH_TIMEOUT(files_in(home.path()).size(), 2, 2000);
         QVERIFY(second.quit());
     }
-    const diagnosis::Session kept = session::load_session(sessions_of(home.path()) + "/" + firsts);
+    const diagnosis::SessionRecord kept =
+        session::load_session(sessions_of(home.path()) + "/" + firsts);
     QCOMPARE(kept.readings.size(), std::size_t(1));
     QVERIFY(kept.readings[0].value == diagnosis::Value::of(4.9));
     first.kill9();

@@ -1,7 +1,7 @@
 // The board's table of measuring points: the band edges every verdict rests on, the texts made
 // from them, and which points a step decides.
 
-#include "board/points.h"
+#include "board/bands.h"
 
 #include <QtTest>
 

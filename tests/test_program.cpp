@@ -1,7 +1,7 @@
 // The program itself, started as a process with no display at all.
 
 #include "board/simulator.h"
-#include "diagnosis/points.h"
+#include "diagnosis/step_points.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

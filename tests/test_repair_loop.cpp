@@ -42,7 +42,7 @@ Value value_of(const board::Meter& m) {
 }
 
 // Follows the guide's Next proposals on a board with these faults until it says something else.
-Proposal walk(Session& s, const std::vector<board::Fault>& faults, int limit) {
+Proposal walk(SessionRecord& s, const std::vector<board::Fault>& faults, int limit) {
     for (int k = 0;; ++k) {
         const Proposal p = propose(s, s.readings.empty() ? kFirstStep : s.readings.back().step);
         if (p.kind != Proposal::Kind::Next || k == limit)
@@ -165,7 +165,7 @@ void TestRepairLoop::both_faults_named() {
 // Together the two read 0 V at the latch's pin, which neither does alone and a dead port does:
 // the port is not named while +5 V is unread, and what is named is at fault.
 void TestRepairLoop::no_supply_and_an_open_input() {
-    Session s;
+    SessionRecord s;
     Proposal p;
     for (int k = 0; k < 30; ++k) {
         p = propose(s, s.readings.empty() ? kFirstStep : s.readings.back().step);
@@ -186,7 +186,7 @@ void TestRepairLoop::no_supply_and_an_open_input() {
 // confirmed, and walks the board whole before all as expected.
 void TestRepairLoop::a_repair_is_confirmed_then_the_board_certified() {
     const std::vector<board::Fault> board = faults_of("VT7@open");
-    Session s;
+    SessionRecord s;
     Proposal p = walk(s, board, 60);
     QCOMPARE(int(p.kind), int(Proposal::Kind::Found));
     QVERIFY(std::find(p.parts.begin(), p.parts.end(), "VT7") != p.parts.end());
@@ -217,7 +217,7 @@ void TestRepairLoop::a_repair_is_confirmed_then_the_board_certified() {
 // readings count again, and the search goes on past the parts repaired in vain.
 void TestRepairLoop::a_repair_that_changed_nothing() {
     const std::vector<board::Fault> board = faults_of("VT7@open");
-    Session s;
+    SessionRecord s;
     Proposal p = walk(s, board, 60);
     QCOMPARE(int(p.kind), int(Proposal::Kind::Found));
     const std::vector<std::string> parts = p.parts;
@@ -240,7 +240,7 @@ void TestRepairLoop::a_repair_that_changed_nothing() {
 // The readings an open VT7 reads otherwise go with its repair; those it could not change
 // still count.
 void TestRepairLoop::readings_a_repair_could_change_stop_counting() {
-    Session s;
+    SessionRecord s;
     s.set({12, "VT7:EC", Value::of(11.8), {}});
     s.set({0, "+5V", Value::of(5.0), {}});
     s.set({15, "M:Y+", Value::bad(), {}});
@@ -267,7 +267,7 @@ void TestRepairLoop::how_much_was_checked_data() {
 void TestRepairLoop::how_much_was_checked() {
     QFETCH(int, read);
     QFETCH(QString, line);
-    Session s;
+    SessionRecord s;
     for (int step = kFirstStep; step <= kLastStep && int(s.readings.size()) < read; ++step)
         for (const Point& p : step_points(step))
             if (int(s.readings.size()) < read)

@@ -13,14 +13,14 @@
 #include <QtTest>
 
 using namespace qor;
-using diagnosis::Session;
+using diagnosis::SessionRecord;
 using diagnosis::Value;
 
 namespace {
 
 // Every data line dead at the connector and beyond: the most labels the board gets.
-Session many_wrong() {
-    Session s;
+SessionRecord many_wrong() {
+    SessionRecord s;
     for (int step = 1; step <= 8; ++step)
         for (const diagnosis::Point& p : diagnosis::step_points(step))
             s.set({step, p.id(), Value::of(0.05), {}});
@@ -32,8 +32,8 @@ Session many_wrong() {
     return s;
 }
 
-Session few_wrong() {
-    Session s;
+SessionRecord few_wrong() {
+    SessionRecord s;
     s.supply_volts = 11.6;
     s.head = {"ООО «Станок»", "Петров", "свой кабель"};
     s.board = "QOR-0417";
@@ -108,7 +108,7 @@ void TestReport::unmeasured_steps_data() {
 void TestReport::unmeasured_steps() {
     QFETCH(int, left);
     QFETCH(QString, words);
-    Session s;
+    SessionRecord s;
     for (int step = kFirstStep; step <= kLastStep - left; ++step) {
         const diagnosis::Point& p = diagnosis::step_points(step).front();
         s.set({step,
@@ -124,7 +124,7 @@ void TestReport::unmeasured_steps() {
 // The document reads in the order a customer wants it: what is wrong, then whose board and by
 // whom, then the board, then the steps; all of it in Russian, titled as the button says.
 void TestReport::findings_first_then_head_then_steps() {
-    const Session s = few_wrong();
+    const SessionRecord s = few_wrong();
     const diagnosis::Diagnosis d = diagnosis::diagnose(s);
     const QString html =
         report::report_html(s, d, QDateTime(QDate(2026, 12, 15), QTime(10, 0)), "b.png", 680);
@@ -158,7 +158,7 @@ void TestReport::findings_first_then_head_then_steps() {
 // A reading taken again shows the latest, the earlier one struck through as replaced, with
 // its time; only the latest is judged.
 void TestReport::a_reading_taken_again() {
-    Session s;
+    SessionRecord s;
     s.set({3, "LPT:4", Value::of(0.47), "2026-12-15T10:01:05"});
     s.retake({3, "LPT:4", Value::of(4.7), "2026-12-15T10:02:00"});
     const diagnosis::Diagnosis d = diagnosis::diagnose(s);
@@ -172,7 +172,7 @@ void TestReport::a_reading_taken_again() {
 // A few readings as expected are no passed board: the head says how much was checked before
 // anything else.
 void TestReport::a_board_not_walked_whole_says_so() {
-    Session s;
+    SessionRecord s;
     for (int step = kFirstStep; int(s.readings.size()) < 11; ++step)
         for (const diagnosis::Point& p : diagnosis::step_points(step))
             if (int(s.readings.size()) < 11)
@@ -191,7 +191,7 @@ void TestReport::a_board_not_walked_whole_says_so() {
 // A board found faulty, repaired and then walked whole: what was found and repaired, when,
 // that it was checked whole after, and the readings before the repair struck through.
 void TestReport::a_repaired_board() {
-    Session s = diagnosis::follow_guide({}).session; // every point, as expected
+    SessionRecord s = diagnosis::follow_guide({}).session; // every point, as expected
     s.set({12, "VT7:EC", Value::of(11.8), "2026-12-19T16:05:00"});
     diagnosis::record_repair(s, {"VT7", "R:VT7"}, "2026-12-19T16:10:00");
     QVERIFY(!diagnosis::coverage(s).whole());
@@ -246,7 +246,7 @@ void TestReport::labels_never_cover_each_other() {
 // LPT pin 6's latch output read at step 10 (wrong) and step 14 (right): one mark, the wrong
 // one, its label naming step 10 only; a point no step read is marked as not measured.
 void TestReport::a_point_read_twice_shows_its_worst() {
-    Session s;
+    SessionRecord s;
     s.set({10, "TM5.1:14", Value::of(0.1), {}});
     s.set({14, "TM5.1:14", Value::of(0.1), {}});
     s.set({11, "TM5.1:13", Value::of(4.2), {}});
@@ -289,7 +289,7 @@ void TestReport::drawing_in_vectors_in_the_pdf() {
 
 // Machine words and values in English, the findings first, ids as the session has them.
 void TestReport::lines_for_scripts_in_english() {
-    const Session s = few_wrong();
+    const SessionRecord s = few_wrong();
     const diagnosis::Diagnosis d = diagnosis::diagnose(s);
     const QStringList wrong = report::wrong_lines(s, d);
     QVERIFY(!wrong.isEmpty());

@@ -50,7 +50,7 @@ private slots:
 };
 
 void TestSession::round_trip() {
-    Session s;
+    SessionRecord s;
     s.supply_volts = 11.6;
     s.program = "1.0.0.0";
     s.port = "888";
@@ -64,7 +64,7 @@ void TestSession::round_trip() {
     QTemporaryDir dir;
     const QString path = dir.filePath("run.json");
     save_session(path, s);
-    const Session back = load_session(path);
+    const SessionRecord back = load_session(path);
     QVERIFY(back.head == s.head);
     QCOMPARE(back.supply_volts, 11.6);
     QCOMPARE(back.program, std::string("1.0.0.0"));
@@ -83,7 +83,7 @@ void TestSession::round_trip() {
 
 // Everything format /2 adds reads back as it was written.
 void TestSession::round_trip_format2() {
-    Session s;
+    SessionRecord s;
     s.started = "2026-12-15T10:00:00";
     s.board = "№ 7, заказ Петрова";
     s.closed = true;
@@ -94,7 +94,7 @@ void TestSession::round_trip_format2() {
     s.set({15, "M:X+", Value::bad(), {}, Source::Hand, 1.5e6});
     const QByteArray json = session_json(s);
     QVERIFY(json.contains("\"format\": \"test-qor-cnc-session/2\""));
-    const Session back = parse_session(json);
+    const SessionRecord back = parse_session(json);
     QCOMPARE(back.started, s.started);
     QCOMPARE(back.board, s.board);
     QCOMPARE(back.closed, true);
@@ -111,14 +111,14 @@ void TestSession::round_trip_format2() {
 // A point read again: the latest counts, the earlier stay in the file, oldest first, with
 // their times; a file of this program's version 1 (no such list) still opens.
 void TestSession::readings_taken_again() {
-    Session s;
+    SessionRecord s;
     s.set({3, "LPT:4", Value::of(0.47), "2026-12-15T10:01:00"});
     s.retake({3, "LPT:4", Value::of(4.7), "2026-12-15T10:02:00"});
     s.retake({3, "LPT:4", Value::of(4.71), "2026-12-15T10:03:00"});
     s.set({15, "M:X+", Value::ok(), {}});
     const QByteArray json = session_json(s);
     QVERIFY(json.contains("\"format\": \"test-qor-cnc-session/2\""));
-    const Session back = parse_session(json);
+    const SessionRecord back = parse_session(json);
     QCOMPARE(back.readings.size(), std::size_t(2));
     QVERIFY(back.find(3, "LPT:4")->value == Value::of(4.71));
     const std::vector<const Entry*> before = back.replaced(3, "LPT:4");
@@ -138,7 +138,7 @@ void TestSession::readings_taken_again() {
 // A repair: its parts, time and the readings it set aside come back as written; the format
 // stays the one older versions read (they pass over the list); a bad entry names its repair.
 void TestSession::repairs_kept() {
-    Session s;
+    SessionRecord s;
     s.set({0, "+5V", Value::of(5.0), "2026-12-19T16:00:00"});
     Repair r{{"VT7", "R:VT7"}, "2026-12-19T16:10:00", {}};
     r.before.push_back({12, "VT7:EC", Value::of(11.8), "2026-12-19T16:05:00"});
@@ -146,7 +146,7 @@ void TestSession::repairs_kept() {
     s.repairs.push_back(r);
     const QByteArray json = session_json(s);
     QVERIFY(json.contains("\"format\": \"test-qor-cnc-session/2\""));
-    const Session back = parse_session(json);
+    const SessionRecord back = parse_session(json);
     QCOMPARE(back.readings.size(), std::size_t(1));
     QCOMPARE(back.repairs.size(), std::size_t(1));
     QVERIFY(back.repairs[0].parts == r.parts);
@@ -198,7 +198,7 @@ void TestSession::format_written_data() {
 void TestSession::format_written() {
     QFETCH(QString, what);
     QFETCH(QString, format);
-    Session s;
+    SessionRecord s;
     s.program = "1.0.0.0";
     s.port = "888";
     s.simulated = false;
@@ -229,7 +229,7 @@ void TestSession::format_written() {
 
 // The example of the format, without anything the program adds.
 void TestSession::plain_file() {
-    const Session s = parse_session(
+    const SessionRecord s = parse_session(
         R"({"format": "test-qor-cnc-session/1", "supply_volts": 12.0,
             "readings": [{"step": 3, "point": "LPT:4", "value": 4.9},
                          {"step": 15, "point": "M:X+", "value": "ok"}]})");
@@ -239,7 +239,7 @@ void TestSession::plain_file() {
     QVERIFY(s.readings[1].value == Value::ok());
     QVERIFY(!s.simulated.has_value());
     QVERIFY(s.program.empty());
-    QVERIFY(s.head == Session::Head{});
+    QVERIFY(s.head == SessionRecord::Head{});
     QCOMPARE(parse_session(kHead + "[]}").supply_volts, kDefaultSupply);
     // A session without a head is written without one, as older versions wrote it.
     QVERIFY(!session_json(s).contains("customer"));
@@ -343,7 +343,7 @@ void TestSession::edges_open() {
     QFETCH(QByteArray, fields);
     QFETCH(double, supply);
     QFETCH(int, tick);
-    const Session s = parse_session(kHead2 + fields + R"(, "readings": []})");
+    const SessionRecord s = parse_session(kHead2 + fields + R"(, "readings": []})");
     QCOMPARE(s.supply_volts, supply);
     QCOMPARE(s.jog_tick_ms, std::optional<int>(tick));
 }
@@ -405,7 +405,7 @@ void TestSession::read_only_folder() {
         fixtures::AsOrdinaryUser user;
         QVERIFY(user.ordinary());
         try {
-            save_session(path, Session{});
+            save_session(path, SessionRecord{});
         } catch (const SessionError& e) {
             message = QString::fromUtf8(e.what());
         }

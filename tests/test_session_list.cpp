@@ -34,14 +34,14 @@ void TestSessionList::kept_sessions_listed() {
         f.open(QIODevice::ReadWrite);
         f.setFileTime(now.addSecs(-60 * minutes_ago), QFile::FileModificationTime);
     };
-    diagnosis::Session a;
+    diagnosis::SessionRecord a;
     a.started = "2026-12-01T09:30:00";
     a.board = "A";
     a.closed = true;
     a.set({1, "LPT:2", diagnosis::Value::of(4.9), {}});
     kept("2026-12-01_09-30-00.json", session::session_json(a), 30);
     kept("2026-12-02_09-30-00.json", "{not a session", 20);
-    diagnosis::Session b = a;
+    diagnosis::SessionRecord b = a;
     b.started = "2026-12-03T09:30:00";
     b.board = "B";
     b.closed = false;

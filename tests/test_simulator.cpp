@@ -1,6 +1,6 @@
+#include "board/bands.h"
 #include "board/boards.h"
 #include "board/faults.h"
-#include "board/points.h"
 #include "board/simulator.h"
 
 #include <QtTest>

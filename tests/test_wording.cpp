@@ -1,8 +1,8 @@
 // The fault finder's words in the board window: parts by their Russian names, suspects until
 // the guide has found the fault, the counts with their nouns' right forms.
 
+#include "board/bands.h"
 #include "board/part_names.h"
-#include "board/points.h"
 #include "board/simulator.h"
 #include "diagnosis/wording.h"
 
@@ -191,7 +191,7 @@ void TestWording::found_on_a_walked_board() {
         QVERIFY2(!l.contains("VT3"), qPrintable(end.join('\n')));
 
     // The first reading the guide asked for that came out wrong, alone.
-    Session first;
+    SessionRecord first;
     for (const Entry& e : run.session.readings) {
         first.set(e);
         const Diagnosis d = diagnose(first);

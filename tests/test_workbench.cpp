@@ -15,7 +15,7 @@ namespace {
 struct Rig : Workbench::Listener, Workbench::Guide {
     Workbench bench{[] { return std::string("2026-12-15T10:00:00"); }};
     std::deque<std::function<void()>> later;
-    std::vector<std::pair<diagnosis::Session, int>> asked;
+    std::vector<std::pair<diagnosis::SessionRecord, int>> asked;
     int verdicts_shown = 0;
     std::vector<std::pair<Axis, Direction>> jogs;
     std::vector<bool> heard_;
@@ -26,7 +26,7 @@ struct Rig : Workbench::Listener, Workbench::Guide {
         bench.set_later([this](std::function<void()> fn) { later.push_back(std::move(fn)); });
         bench.start(this);
     }
-    void ask(diagnosis::Session session, int step) override {
+    void ask(diagnosis::SessionRecord session, int step) override {
         asked.emplace_back(std::move(session), step);
     }
     // The guide's answer to the last question.

@@ -4,7 +4,7 @@
 #include "board/live_view.h"
 #include "diagnosis/diagnosis.h"
 #include "diagnosis/guide.h"
-#include "diagnosis/session.h"
+#include "diagnosis/session_record.h"
 #include "jog/jog_ticks.h"
 #include "session/bench_session.h"
 #include "session/keeper.h"
@@ -133,7 +133,7 @@ public:
     // The session shown: one board's readings, the program's context and the diagnosis. With
     // a keeper it is on disk within a second of every reading.
     session::BenchSession& bench() { return core_.bench(); }
-    const diagnosis::Session& session() const { return core_.session(); }
+    const diagnosis::SessionRecord& session() const { return core_.session(); }
     const diagnosis::Diagnosis& diagnosis() const { return core_.diagnosis(); }
     // Keeps the session, and every session begun or opened here, with this keeper, which
     // outlives the window; the window notes when it cannot write.

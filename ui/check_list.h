@@ -1,6 +1,6 @@
 #pragma once
 
-#include "diagnosis/points.h"
+#include "diagnosis/step_points.h"
 
 #include <QTableWidget>
 

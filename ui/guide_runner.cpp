@@ -13,7 +13,7 @@ GuideRunner::~GuideRunner() {
     thread_.wait();
 }
 
-void GuideRunner::ask(diagnosis::Session session, int step) {
+void GuideRunner::ask(diagnosis::SessionRecord session, int step) {
     QMetaObject::invokeMethod(
         context_,
         [this, session = std::move(session), step] {

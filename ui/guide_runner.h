@@ -16,7 +16,7 @@ public:
     explicit GuideRunner(Workbench& bench, QObject* parent = nullptr);
     ~GuideRunner() override;
 
-    void ask(diagnosis::Session session, int step) override;
+    void ask(diagnosis::SessionRecord session, int step) override;
 
 private:
     Workbench& bench_;

@@ -37,12 +37,12 @@ ReportHead::ReportHead(QWidget* parent) : QWidget(parent) {
     connect(notes_, &QPlainTextEdit::textChanged, this, &ReportHead::edited);
 }
 
-diagnosis::Session::Head ReportHead::head() const {
+diagnosis::SessionRecord::Head ReportHead::head() const {
     return {customer_->text().trimmed().toStdString(), technician_->text().trimmed().toStdString(),
             notes_->toPlainText().trimmed().toStdString()};
 }
 
-void ReportHead::show_head(const diagnosis::Session::Head& head) {
+void ReportHead::show_head(const diagnosis::SessionRecord::Head& head) {
     const QSignalBlocker quiet(notes_);
     customer_->setText(QString::fromStdString(head.customer));
     technician_->setText(QString::fromStdString(head.technician));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "diagnosis/session.h"
+#include "diagnosis/session_record.h"
 
 #include <QWidget>
 
@@ -18,9 +18,9 @@ class ReportHead : public QWidget {
 public:
     explicit ReportHead(QWidget* parent = nullptr);
 
-    diagnosis::Session::Head head() const;
+    diagnosis::SessionRecord::Head head() const;
     // Shows a session's head without telling of a change.
-    void show_head(const diagnosis::Session::Head& head);
+    void show_head(const diagnosis::SessionRecord::Head& head);
 
     QLineEdit* customer() const { return customer_; }
     QLineEdit* technician() const { return technician_; }

@@ -1,7 +1,7 @@
 #include "ui/session_panel.h"
 
 #include "board/limits.h"
-#include "diagnosis/points.h"
+#include "diagnosis/step_points.h"
 #include "report/report.h"
 #include "session/session_file.h"
 #include "ui/error_box.h"
@@ -95,7 +95,7 @@ SessionPanel::~SessionPanel() {
 }
 
 void SessionPanel::show_settings() {
-    const diagnosis::Session& session = bench_.session();
+    const diagnosis::SessionRecord& session = bench_.session();
     {
         const QSignalBlocker quiet(supply_);
         supply_->setValue(session.supply_volts);

@@ -1,7 +1,7 @@
 #include "workbench/workbench.h"
 
+#include "board/bands.h"
 #include "board/part_names.h"
-#include "board/points.h"
 #include "board/steps.h"
 #include "diagnosis/wording.h"
 

@@ -3,7 +3,7 @@
 #include "board/data_byte.h"
 #include "board/marks.h"
 #include "diagnosis/guide.h"
-#include "diagnosis/points.h"
+#include "diagnosis/step_points.h"
 #include "session/bench_session.h"
 
 #include <functional>
@@ -74,7 +74,7 @@ public:
     class Guide {
     public:
         virtual ~Guide() = default;
-        virtual void ask(diagnosis::Session session, int step) = 0;
+        virtual void ask(diagnosis::SessionRecord session, int step) = 0;
     };
     // Runs a call after the one now running is done with (the event loop's next turn).
     using Later = std::function<void(std::function<void()>)>;
@@ -89,7 +89,7 @@ public:
     void start(Guide* guide);
 
     session::BenchSession& bench() { return bench_; }
-    const diagnosis::Session& session() const { return bench_.session(); }
+    const diagnosis::SessionRecord& session() const { return bench_.session(); }
     const diagnosis::Diagnosis& diagnosis() const { return bench_.diagnosis(); }
 
     // The step in hand; false where it was already.

@@ -2,7 +2,7 @@
 
 // The readings of one run through the steps.
 
-#include "diagnosis/points.h"
+#include "diagnosis/step_points.h"
 
 #include <optional>
 #include <string>
@@ -33,7 +33,7 @@ struct Repair {
     std::vector<Entry> before;      // latest and replaced readings, as they were taken
 };
 
-struct Session {
+struct SessionRecord {
     double supply_volts = kDefaultSupply;
     std::vector<Entry> readings; // the latest of each step and point: they count
     // Readings taken again later at the same step and point, in the order they were taken:

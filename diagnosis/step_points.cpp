@@ -1,4 +1,4 @@
-#include "diagnosis/points.h"
+#include "diagnosis/step_points.h"
 
 #include <array>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "diagnosis/session.h"
+#include "diagnosis/session_record.h"
 
 #include <algorithm>
 
 namespace qor::diagnosis {
 
-void Session::set(Entry entry) {
+void SessionRecord::set(Entry entry) {
     for (Entry& e : readings)
         if (e.step == entry.step && e.point == entry.point) {
             e = std::move(entry);
@@ -13,12 +13,12 @@ void Session::set(Entry entry) {
     readings.push_back(std::move(entry));
 }
 
-void Session::retake(Entry entry) {
+void SessionRecord::retake(Entry entry) {
     set_aside(entry.step, entry.point);
     readings.push_back(std::move(entry));
 }
 
-bool Session::set_aside(int step, std::string_view point) {
+bool SessionRecord::set_aside(int step, std::string_view point) {
     const auto it = std::find_if(readings.begin(), readings.end(), [&](const Entry& e) {
         return e.step == step && e.point == point;
     });
@@ -29,7 +29,7 @@ bool Session::set_aside(int step, std::string_view point) {
     return true;
 }
 
-std::vector<const Entry*> Session::replaced(int step, std::string_view point) const {
+std::vector<const Entry*> SessionRecord::replaced(int step, std::string_view point) const {
     std::vector<const Entry*> out;
     for (const Entry& e : earlier)
         if (e.step == step && e.point == point)
@@ -37,7 +37,7 @@ std::vector<const Entry*> Session::replaced(int step, std::string_view point) co
     return out;
 }
 
-bool Session::clear(int step, std::string_view point) {
+bool SessionRecord::clear(int step, std::string_view point) {
     const auto it = std::find_if(readings.begin(), readings.end(), [&](const Entry& e) {
         return e.step == step && e.point == point;
     });
@@ -47,7 +47,7 @@ bool Session::clear(int step, std::string_view point) {
     return true;
 }
 
-const Entry* Session::find(int step, std::string_view point) const {
+const Entry* SessionRecord::find(int step, std::string_view point) const {
     for (const Entry& e : readings)
         if (e.step == step && e.point == point)
             return &e;

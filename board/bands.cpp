@@ -1,4 +1,4 @@
-#include "board/points.h"
+#include "board/bands.h"
 
 #include "board/simulator.h"
 

@@ -2,8 +2,8 @@
 
 // What the meter should show at each step's measuring points, and the verdict on a reading.
 
+#include "board/bands.h"
 #include "board/marks.h"
-#include "board/points.h"
 #include "board/simulator.h"
 
 #include <optional>
