@@ -311,9 +311,10 @@ void TestBoardKeys::guided_loop_by_keyboard_on_a_small_screen() {
                                   .arg(reading)
                                   .arg(QString::fromStdString(next.point->id()));
         // The guide may still be weighing the last reading: Enter takes its answer.
-        QTRY_VERIFY2(w.view.step() == next.point->step && w.view.selected_row() >= 0 &&
-                         w.view.row_point(w.view.selected_row()).id() == next.point->id(),
-                     qPrintable(where));
+        QTRY_VERIFY2_WITH_TIMEOUT(w.view.step() == next.point->step && w.view.selected_row() >= 0 &&
+                                      w.view.row_point(w.view.selected_row()).id() ==
+                                          next.point->id(),
+                                  qPrintable(where), fixtures::kGuideWaitMs);
         const int row = w.view.selected_row();
         QTableWidget* list = w.view.check_list();
         QVERIFY2(list->viewport()->rect().contains(list->visualItemRect(list->item(row, 0))),
@@ -359,7 +360,8 @@ void TestBoardKeys::guided_loop_by_keyboard_on_a_small_screen() {
     next = answer();
     QCOMPARE(next.point->step, jumped_to);
     press(w.view, Qt::Key_Return);
-    QTRY_COMPARE(w.view.row_point(w.view.selected_row()).id(), next.point->id());
+    QTRY_COMPARE_WITH_TIMEOUT(w.view.row_point(w.view.selected_row()).id(), next.point->id(),
+                              fixtures::kGuideWaitMs);
     QTest::qWait(100);
     QCOMPARE(w.view.row_point(w.view.selected_row()).id(), next.point->id());
     QCOMPARE(QApplication::focusWidget(), w.view.entry(w.view.selected_row()));

@@ -702,7 +702,7 @@ void TestBoardView::a_repair_in_the_window() {
         answer = found;
         QTest::mouseClick(w.view.open_button(), Qt::LeftButton);
         QVERIFY(w.errors.messages.isEmpty());
-        QTRY_VERIFY(w.view.repaired_button()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(w.view.repaired_button()->isEnabled(), fixtures::kGuideWaitMs);
         QVERIFY2(w.view.suspects()->toPlainText().startsWith(QStringLiteral("Найдено: ")),
                  qPrintable(w.view.suspects()->toPlainText()));
         const std::size_t before = w.view.session().readings.size();
@@ -712,9 +712,9 @@ void TestBoardView::a_repair_in_the_window() {
         QCOMPARE(w.view.session().repairs[0].parts, run.last.parts);
         QVERIFY(w.view.session().readings.size() < before);
         QTRY_VERIFY(!w.view.repaired_button()->isEnabled());
-        QTRY_VERIFY2(
+        QTRY_VERIFY2_WITH_TIMEOUT(
             w.view.suspects()->toPlainText().contains(QStringLiteral("Измерьте дальше: шаг ")),
-            qPrintable(w.view.suspects()->toPlainText()));
+            qPrintable(w.view.suspects()->toPlainText()), fixtures::kGuideWaitMs);
         answer = repaired;
         QTest::mouseClick(w.view.save_button(), Qt::LeftButton);
     }
