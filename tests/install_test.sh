@@ -45,6 +45,9 @@ xvfb=$!
 read -r -t 20 display <"$fifo" || fail "Xvfb did not start"
 rm -f "$fifo"
 export DISPLAY=:$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$stage}
+# The box is found by its title, "тест …": under a POSIX locale Qt writes that title into
+# WM_NAME, which xdotool matches, as mangled Latin-1, and no box would ever be found.
+export LC_ALL=C.UTF-8
 
 start_in() { # folder [program] -> sets app, writes stderr to $stage/err
     (cd "$1" && exec "${2:-$root/bin/test-qor-cnc}" 2>"$stage/err") &
