@@ -23,6 +23,35 @@ constexpr double kPairFloor = 1e-3;
 
 } // namespace
 
+std::vector<std::size_t> wrong_readings(const Hypotheses& h, const std::vector<Evidence>& ev) {
+    std::vector<std::size_t> wrong;
+    for (std::size_t i = 0; i < ev.size(); ++i)
+        if (!h.explains(0, ev[i]))
+            wrong.push_back(i);
+    return wrong;
+}
+
+std::vector<int> best_explaining(const Hypotheses& h, const std::vector<Evidence>& ev,
+                                 const std::vector<std::size_t>& wrong,
+                                 const std::function<double(int)>& score, int skip_group) {
+    std::vector<int> best(h.families().size(), -1);
+    for (int m = 1; m < h.members(); ++m) {
+        const auto& fam = h.families()[static_cast<std::size_t>(h.family_of(m))];
+        if (skip_group >= 0 && fam.group == skip_group)
+            continue;
+        const bool any = std::any_of(wrong.begin(), wrong.end(),
+                                     [&](std::size_t i) { return h.explains(m, ev[i]); });
+        int& b = best[static_cast<std::size_t>(h.family_of(m))];
+        if (any && (b < 0 || score(m) > score(b)))
+            b = m;
+    }
+    std::vector<int> chosen;
+    for (int m : best)
+        if (m >= 0)
+            chosen.push_back(m);
+    return chosen;
+}
+
 // A reading's agreement under a pair, estimated from the singles: the prediction of whichever
 // fault reads there unlike a good board.
 double estimated(const Hypotheses& h, int a, int b, const Evidence& e) {
@@ -39,10 +68,7 @@ const Point* pair_doubt(const SessionRecord& s, const std::vector<std::string>& 
     const auto held = Hypotheses::for_supply(s.supply_volts);
     const Hypotheses& h = *held;
     const std::vector<Evidence> ev = evidence_of(s);
-    std::vector<std::size_t> wrong;
-    for (std::size_t i = 0; i < ev.size(); ++i)
-        if (!h.explains(0, ev[i]))
-            wrong.push_back(i);
+    const std::vector<std::size_t> wrong = wrong_readings(h, ev);
     if (wrong.size() < 2)
         return nullptr;
     const Scores scores = posterior(h, ev);
@@ -59,21 +85,7 @@ const Point* pair_doubt(const SessionRecord& s, const std::vector<std::string>& 
     if (single < 0)
         return nullptr;
     const int found_group = h.families()[static_cast<std::size_t>(h.family_of(single))].group;
-    std::vector<int> best(h.families().size(), -1);
-    for (int m = 1; m < h.members(); ++m) {
-        const auto& fam = h.families()[static_cast<std::size_t>(h.family_of(m))];
-        if (fam.group == found_group)
-            continue;
-        const bool any = std::any_of(wrong.begin(), wrong.end(),
-                                     [&](std::size_t i) { return h.explains(m, ev[i]); });
-        int& b = best[static_cast<std::size_t>(h.family_of(m))];
-        if (any && (b < 0 || score(m) > score(b)))
-            b = m;
-    }
-    std::vector<int> candidates;
-    for (int m : best)
-        if (m >= 0)
-            candidates.push_back(m);
+    const std::vector<int> candidates = best_explaining(h, ev, wrong, score, found_group);
     const double single_fit = scores.loglik[static_cast<std::size_t>(single)];
     std::set<std::pair<int, std::string>> measured;
     for (const Entry& e : s.readings)
@@ -163,10 +175,7 @@ const Point* supply_doubt(const SessionRecord& s, const std::vector<std::string>
     const auto held = Hypotheses::for_supply(s.supply_volts);
     const Hypotheses& h = *held;
     const std::vector<Evidence> ev = evidence_of(s);
-    std::vector<std::size_t> wrong;
-    for (std::size_t i = 0; i < ev.size(); ++i)
-        if (!h.explains(0, ev[i]))
-            wrong.push_back(i);
+    const std::vector<std::size_t> wrong = wrong_readings(h, ev);
     if (wrong.empty())
         return nullptr;
     const Scores scores = posterior(h, ev);

@@ -7,6 +7,7 @@
 #include "diagnosis/session_record.h"
 #include "diagnosis/step_points.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ const Point* supply_doubt(const SessionRecord& s, const std::vector<std::string>
                           std::string& why);
 // A reading's agreement under a pair of members, estimated from the singles.
 double estimated(const Hypotheses& h, int a, int b, const Evidence& e);
+// The readings a good board does not explain, as indices into ev.
+std::vector<std::size_t> wrong_readings(const Hypotheses& h, const std::vector<Evidence>& ev);
+// Per family outside skip_group (-1: none), the best-scoring member of those that explain one
+// of the wrong readings; the members so chosen.
+std::vector<int> best_explaining(const Hypotheses& h, const std::vector<Evidence>& ev,
+                                 const std::vector<std::size_t>& wrong,
+                                 const std::function<double(int)>& score, int skip_group = -1);
 // A supply or the ground: a part read at the first step.
 bool supplies(const std::string& part);
 // Into best, per family, the likeliest member that reads unlike a good board at a reading.

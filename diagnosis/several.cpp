@@ -2,6 +2,7 @@
 // then a single fault, or, where the best single fault leaves readings it does not explain
 // (more than a slip), two faults on different paths, each sought with the other on the board.
 
+#include "board/joined.h"
 #include "board/simulator.h"
 #include "diagnosis/doubts.h"
 #include "diagnosis/guide.h"
@@ -14,14 +15,10 @@
 #include <set>
 
 namespace qor::diagnosis {
-namespace {
 
-std::string joined(const std::vector<std::string>& items, const char* sep = ", ") {
-    std::string out;
-    for (const std::string& s : items)
-        out += (out.empty() ? "" : sep) + s;
-    return out;
-}
+using board::joined;
+
+namespace {
 
 // Pairs worked out by the simulator, the likeliest by a quick estimate.
 constexpr std::size_t kPairsSimulated = 6;
@@ -37,10 +34,7 @@ std::optional<Pair> two_needed(const SessionRecord& s) {
     const auto held = Hypotheses::for_supply(s.supply_volts);
     const Hypotheses& h = *held;
     const std::vector<Evidence> ev = evidence_of(s);
-    std::vector<std::size_t> wrong;
-    for (std::size_t i = 0; i < ev.size(); ++i)
-        if (!h.explains(0, ev[i]))
-            wrong.push_back(i);
+    const std::vector<std::size_t> wrong = wrong_readings(h, ev);
     if (wrong.size() < 2)
         return std::nullopt;
     const Scores scores = posterior(h, ev);
@@ -61,18 +55,7 @@ std::optional<Pair> two_needed(const SessionRecord& s) {
         return std::nullopt;
 
     // Of each family the value that fits best, where it explains a wrong reading.
-    std::vector<int> best(h.families().size(), -1);
-    for (int m = 1; m < h.members(); ++m) {
-        const bool any = std::any_of(wrong.begin(), wrong.end(),
-                                     [&](std::size_t i) { return h.explains(m, ev[i]); });
-        int& b = best[static_cast<std::size_t>(h.family_of(m))];
-        if (any && (b < 0 || score(m) > score(b)))
-            b = m;
-    }
-    std::vector<int> candidates;
-    for (int m : best)
-        if (m >= 0)
-            candidates.push_back(m);
+    const std::vector<int> candidates = best_explaining(h, ev, wrong, score);
     struct Scored {
         int a, b;
         double score;
