@@ -1,8 +1,6 @@
 // What the bench says changed, shown in the board window's widgets.
 #include "ui/board_view.h"
 
-#include <QPushButton>
-
 #include "board/board_model.h"
 #include "board/nets.h"
 #include "ui/frame_painter.h"
@@ -13,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 
 #include <utility>
