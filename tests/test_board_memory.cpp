@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstddef>
 
 #ifdef __SANITIZE_ADDRESS__
@@ -69,14 +70,20 @@ void TestBoardMemory::check_list_rebuilt_keeps_nothing() {
     };
     for (int i = 0; i < 20; ++i)
         turn();
-    settle(view);
-    const double before = heap_bytes();
-    const int turns = 150;
-    for (int i = 0; i < turns; ++i)
-        turn();
-    settle(view);
+    // A kept pointer grows the heap by the same bytes in every batch of turns; a cache that
+    // fills once (a glyph, a pixmap, a thread of the pool), as a loaded machine may happen to
+    // delay into the measured turns, grows it in one batch only. So the smallest batch counts.
+    const int batches = 4, turns = 50;
+    double per_row = 1e9;
+    for (int batch = 0; batch < batches; ++batch) {
+        settle(view);
+        const double before = heap_bytes();
+        for (int i = 0; i < turns; ++i)
+            turn();
+        settle(view);
+        per_row = std::min(per_row, (heap_bytes() - before) / turns / rows);
+    }
     // Two widgets a row: a pointer kept for each is 16 bytes a row.
-    const double per_row = (heap_bytes() - before) / turns / rows;
     QVERIFY2(per_row < 8,
              qPrintable(QString("%1 bytes kept per row shown").arg(per_row, 0, 'f', 1)));
 }
