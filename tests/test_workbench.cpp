@@ -93,6 +93,7 @@ private slots:
     void readings_in();
     void jog_gate();
     void guide_leads_on();
+    void enter_follows_the_guide_when_rows_move();
     void another_session_starts_at_its_first_row_data();
     void another_session_starts_at_its_first_row();
 };
@@ -278,6 +279,42 @@ void TestWorkbench::guide_leads_on() {
     QCOMPARE(rig.bench.row_point(rig.bench.selected()).id(), next.point->id());
     // The guide's line names the key that takes its point.
     QVERIFY(rig.bench.suspects_text().find("Ctrl+N") != std::string::npos);
+}
+
+// Enter in an entry comes twice: from the entry, its move left for the loop's next turn, and
+// from the list at once. Where the guide's answer to the reading gives its point a row above
+// the one read, the rows move between the two: the late move must not take the row below the
+// guide's point for the row read.
+void TestWorkbench::enter_follows_the_guide_when_rows_move() {
+    int step = -1;
+    for (int s = kFirstStep; s <= kLastStep && step < 0; ++s) {
+        const std::vector<diagnosis::Point>& others = diagnosis::other_points(s);
+        if (others.size() >= 2 && !board::yes_no(others[0].band) && !board::yes_no(others[1].band))
+            step = s;
+    }
+    QVERIFY(step >= 0);
+    const diagnosis::Point& above = diagnosis::other_points(step)[0];
+    const diagnosis::Point& read = diagnosis::other_points(step)[1];
+    const auto proposing = [](const diagnosis::Point& at) {
+        diagnosis::Proposal p;
+        p.point = &at;
+        p.why = "test";
+        return p;
+    };
+    Rig rig;
+    rig.bench.proposal_ready(proposing(read));
+    rig.bench.take_proposal();
+    QCOMPARE(rig.bench.step(), step);
+    const int row = rig.bench.row_of(read.id());
+    QCOMPARE(rig.bench.selected(), row);
+    rig.bench.typed(row, "0,3");
+    QVERIFY(rig.bench.proposing());
+    rig.bench.entered(step, row);
+    rig.bench.act(BenchAction::Enter);
+    rig.bench.proposal_ready(proposing(above));
+    QCOMPARE(rig.bench.row_of(above.id()), row); // its row is where the one read was
+    rig.run_later();
+    QCOMPARE(rig.bench.row_point(rig.bench.selected()).id(), above.id());
 }
 
 void TestWorkbench::another_session_starts_at_its_first_row_data() {

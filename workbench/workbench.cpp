@@ -380,10 +380,13 @@ void Workbench::check_row(bool as_expected) {
 
 void Workbench::entered(int step, int row) {
     bench_.end_typing();
-    // After the entry has said all it says of Enter: the reading first, then the move.
-    const auto move = [this, step, row] {
-        if (step == step_)
-            advance_from(row);
+    // After the entry has said all it says of Enter: the reading first, then the move. The
+    // row is known by its point: the guide's answer meanwhile may give its own point a row
+    // above it.
+    const std::string point = row >= 0 && row < int(rows_.size()) ? row_point(row).id() : "";
+    const auto move = [this, step, point] {
+        if (const int now = row_of(point); step == step_ && now >= 0)
+            advance_from(now);
     };
     if (later_)
         later_(move);
