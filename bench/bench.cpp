@@ -19,6 +19,7 @@
 #include "session/keeper.h"
 #include "tests/mark_seen.h"
 #include "tests/rss.h"
+#include "ui/bench_windows.h"
 #include "ui/board_link.h"
 #include "ui/board_view.h"
 #include "ui/meter_panel.h"
@@ -323,13 +324,11 @@ void board_view_rows(TForm1& form) {
     form.Timer2->stop();
     SimulatedBoard vboard;
     QTemporaryDir data;
-    session::Keeper keeper(data.filePath(QStringLiteral("sessions")).toStdString());
-    BoardView view(vboard.boards(), false);
-    view.keep_with(keeper);
-    TapPort tap(vboard, [&](int, int) { view.written(); });
     SilentSink vsink;
-    TForm1 vform(tap, vsink);
-    link_board_view(vform, view);
+    BenchWindows windows(vboard, &vboard.boards(), vsink,
+                         data.filePath(QStringLiteral("sessions")).toStdString());
+    BoardView& view = windows.view;
+    TForm1& vform = windows.form;
     vform.show();
     // As on a bench PC's 1024 x 768 screen: placed over the main window, then made a little
     // smaller by hand, the drawing scaled to it.
@@ -374,7 +373,7 @@ void board_view_rows(TForm1& form) {
     // every 50 ms shows what a reading costs the ticks.
     auto with_readings = [&](int every_ms, const std::string& what, bool judged) {
         std::vector<RunStats> given_runs;
-        const long writes0 = keeper.state().writes;
+        const long writes0 = windows.keeper.state().writes;
         std::vector<double> reading_ms;
         QTimer giver;
         giver.setInterval(every_ms);
@@ -399,7 +398,7 @@ void board_view_rows(TForm1& form) {
                 add_run(floor_runs, bare_timerfd_run());
         }
         giver.stop();
-        keeper.flush();
+        windows.keeper.flush();
         report_runs(what, given_runs, judged);
         if (judged)
             report_runs(what + ", machine's floor in between (reference)", floor_runs, false);
@@ -418,9 +417,9 @@ void board_view_rows(TForm1& form) {
             fmt("%.3f ms", reading_ms.empty()
                                ? 0.0
                                : *std::max_element(reading_ms.begin(), reading_ms.end())));
-        const long written = keeper.state().writes - writes0;
+        const long written = windows.keeper.state().writes - writes0;
         row(what + ": session files written", fmt("%.0f", double(written)), "> 0, whole",
-            written > 0 && keeper.state().ok);
+            written > 0 && windows.keeper.state().ok);
     };
     with_readings(150, "jog, board view, a reading in each jog", true);
     with_readings(50, "jog, board view, a reading every 50 ms (reference)", false);

@@ -4,10 +4,9 @@
 #include "board/simulator.h"
 #include "diagnosis/step_points.h"
 #include "port/simulated_board.h"
-#include "port/tap_port.h"
 #include "session/keeper.h"
 #include "session/session_file.h"
-#include "ui/board_link.h"
+#include "ui/bench_windows.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
 #include "ui/session_list.h"
@@ -124,14 +123,11 @@ int kept_sessions_child(int argc, char** argv) {
     QApplication app(argc, argv);
     // As the program's start: the keeper, both windows, the last session offered and gone on
     // with, the main window shown.
-    session::Keeper keeper;
     SimulatedBoard board;
-    BoardView view(board.boards(), false);
-    view.keep_with(keeper);
-    TapPort tap(board, [&view](int, int) { view.written(); });
     PrintedSink errors;
-    TForm1 form(tap, errors);
-    link_board_view(form, view);
+    BenchWindows windows(board, &board.boards(), errors);
+    BoardView& view = windows.view;
+    TForm1& form = windows.form;
     view.resume_last([](const session::KeptSession&) { return true; });
     form.show();
     QCoreApplication::processEvents();

@@ -14,8 +14,7 @@
 //   readings        -> "readings N"
 
 #include "port/simulated_board.h"
-#include "port/tap_port.h"
-#include "ui/board_link.h"
+#include "ui/bench_windows.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
 #include "ui/tform1.h"
@@ -56,14 +55,11 @@ int main(int argc, char** argv) {
     const bool resume =
         !(argc > 2 && std::string(argv[1]) == "--resume" && std::string(argv[2]) == "no");
 
-    session::Keeper keeper;
     SimulatedBoard board;
-    BoardView view(board.boards(), false);
-    view.keep_with(keeper);
-    TapPort tap(board, [&view](int, int) { view.written(); });
     PrintedSink errors;
-    TForm1 form(tap, errors);
-    link_board_view(form, view);
+    BenchWindows windows(board, &board.boards(), errors);
+    BoardView& view = windows.view;
+    TForm1& form = windows.form;
     view.resume_last([&](const session::KeptSession& last) {
         say(QStringLiteral("offered ") + QString::fromStdString(session::describe(last)));
         return resume;

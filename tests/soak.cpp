@@ -14,10 +14,9 @@
 
 #include "board/live_view.h"
 #include "port/simulated_board.h"
-#include "port/tap_port.h"
 #include "rss.h"
 #include "session/session_file.h"
-#include "ui/board_link.h"
+#include "ui/bench_windows.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
 #include "ui/tform1.h"
@@ -68,13 +67,10 @@ int main(int argc, char** argv) {
     // takes readings, clicks on its drawing, saves and opens its session and begins new ones,
     // every session kept on disk as the program keeps it (soak.sh gives it a data folder).
     SimulatedBoard board;
-    session::Keeper keeper;
-    BoardView view(board.boards(), false);
-    view.keep_with(keeper);
-    TapPort tap(board, [&view](int, int) { view.written(); });
     MessageBoxSink errors;
-    TForm1 form(tap, errors);
-    link_board_view(form, view);
+    BenchWindows windows(board, &board.boards(), errors);
+    BoardView& view = windows.view;
+    TForm1& form = windows.form;
     errors.set_parent(&form);
     QTemporaryDir files;
     const QString session_file = files.filePath(QStringLiteral("session.json"));
@@ -271,8 +267,8 @@ int main(int argc, char** argv) {
                 actions, seconds, jog_ticks, boxes_shown, max_open, rss_warm, rss_end, growth,
                 shown, qPrintable(form.Label5->text()), port);
     // The session shown is the one on disk.
-    keeper.flush();
-    const session::Keeper::State kept = keeper.state();
+    windows.keeper.flush();
+    const session::Keeper::State kept = windows.keeper.state();
     bool on_disk = kept.ok;
     if (on_disk && !kept.path.empty()) {
         try {

@@ -1,10 +1,9 @@
 #include "diagnosis/hypotheses.h"
 #include "meter/command.h"
 #include "port/select.h"
-#include "port/tap_port.h"
 #include "procedure/picture_folder.h"
 #include "report/command.h"
-#include "ui/board_link.h"
+#include "ui/bench_windows.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
 #include "ui/icon.h"
@@ -130,34 +129,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "test-qor-cnc: %s%s\n", port.description.c_str(),
                      simulated && !options.board ? " (Ctrl+B or --board shows it)" : "");
         std::fprintf(stderr, "test-qor-cnc: %s\n", qor::describe(pictures).c_str());
-        // The board window is told of the bytes on their way to the port; on a real port it
-        // keeps its own record of them, on the simulated board it reads the board's. It can
-        // be opened from the main window at any time; closed, it only keeps count.
-        qor::board::BoardsByAddress written;
-        // Every session is kept on disk as it goes; the keeper outlives the window and writes
-        // what is left when the program ends.
-        qor::session::Keeper keeper;
-        qor::BoardView view(port.boards ? *port.boards : written, !simulated);
-        view.keep_with(keeper);
-        qor::TapPort tap(
-            *port.io,
-            [&view, &written, keep = !port.boards](int address, int value) {
-                if (keep)
-                    written.feed(address, value);
-                view.written();
-            },
-            [&view](int address) { view.no_port(address); },
-            [&view](int address, const std::string& why) {
-                view.refused(address, QString::fromStdString(why));
-            });
-        qor::TForm1 form(tap, errors);
+        // The board window can be opened from the main window at any time; closed, it only
+        // keeps count of the bytes written.
+        qor::BenchWindows windows(*port.io, port.boards, errors);
+        qor::BoardView& view = windows.view;
+        qor::TForm1& form = windows.form;
         form.set_jog_tick(options.jog_tick_ms);
         form.set_simulated(QString::fromStdString(port.simulated));
         QStringList faults;
         for (const qor::board::Fault& f : options.faults)
             faults << QString::fromStdString(f.text());
         form.set_fault(faults.join(QStringLiteral(", ")));
-        qor::link_board_view(form, view);
         // A meter named on the command line is the one chosen from now on.
         if (!options.meter.isEmpty())
             view.meter_panel()->choose(options.meter);

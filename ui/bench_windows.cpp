@@ -1,0 +1,27 @@
+#include "ui/bench_windows.h"
+
+#include "ui/board_link.h"
+
+namespace qor {
+
+BenchWindows::BenchWindows(PortIo& io, const board::BoardsByAddress* boards, ErrorSink& errors,
+                           const std::string& keeper_folder)
+    : keeper(keeper_folder.empty() ? session::Keeper::default_folder() : keeper_folder),
+      view(boards ? *boards : written_, boards == nullptr),
+      tap(
+          io,
+          [this, keep = boards == nullptr](int address, int value) {
+              if (keep)
+                  written_.feed(address, value);
+              view.written();
+          },
+          [this](int address) { view.no_port(address); },
+          [this](int address, const std::string& why) {
+              view.refused(address, QString::fromStdString(why));
+          }),
+      form(tap, errors) {
+    view.keep_with(keeper);
+    link_board_view(form, view);
+}
+
+} // namespace qor
