@@ -145,6 +145,26 @@ std::vector<bool> wanted_beside(const SessionRecord& s, const board::Fault& othe
     return wanted;
 }
 
+// Whether a fault of a supply or the ground could still be on the board: some value of it is
+// spoken against by fewer than two readings a good board explains (one may be a slip). A
+// second fault rarely turns a reading the supply spoils back to a good board's.
+bool could_stand_in(const SessionRecord& s, const std::string& part) {
+    const auto held = Hypotheses::for_supply(s.supply_volts);
+    const Hypotheses& h = *held;
+    const std::vector<Evidence> ev = evidence_of(s);
+    for (int m = 1; m < h.members(); ++m) {
+        if (h.fault(m).part() != part)
+            continue;
+        int against = 0;
+        for (const Evidence& e : ev)
+            if (h.explains(0, e) && !h.explains(m, e))
+                against += 1 + e.confirmed;
+        if (against < 2)
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string> needs_of(const Point& p) {
     switch (p.node->stage) {
     case board::Stage::Ground:
@@ -387,11 +407,11 @@ Proposal propose(const SessionRecord& session, int current_step) {
         at.why = "measure again: " + joined(named) + " do not explain this reading";
         return told(at);
     }
-    // Two faults are named only on a board whose supplies and ground were read: one of them
-    // could stand for both.
+    // Two faults are named only on a board whose supplies and ground were read where one of
+    // them could stand for both.
     for (const Point& p : step_points(kFirstStep)) {
         const Entry* e = session.find(p.step, p.id());
-        if (e && !reversed(e->value))
+        if ((e && !reversed(e->value)) || !could_stand_in(session, p.id()))
             continue;
         Proposal at = first;
         at.kind = Proposal::Kind::Next;
