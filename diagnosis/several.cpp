@@ -60,6 +60,11 @@ std::optional<Pair> two_needed(const SessionRecord& s) {
         int a, b;
         double score;
     };
+    // Parts fail each on its own: a second fault is as likely beside a first as the first is
+    // beside none, so a pair weighs both priors over that of a good board.
+    const auto prior = [&](int a, int b) {
+        return std::log(h.prior(a)) + std::log(h.prior(b)) - std::log(h.prior(0));
+    };
     std::vector<Scored> pairs;
     for (std::size_t i = 0; i < candidates.size(); ++i)
         for (std::size_t j = i + 1; j < candidates.size(); ++j) {
@@ -68,7 +73,7 @@ std::optional<Pair> two_needed(const SessionRecord& s) {
             const auto& fb = h.families()[static_cast<std::size_t>(h.family_of(b))];
             if (fa.group == fb.group)
                 continue; // the same path: one fault's readings
-            double l = std::log(h.prior(a)) + std::log(h.prior(b));
+            double l = prior(a, b);
             for (const Evidence& e : ev)
                 l += std::log(estimated(h, a, b, e));
             pairs.push_back({a, b, l});
@@ -83,7 +88,7 @@ std::optional<Pair> two_needed(const SessionRecord& s) {
     for (std::size_t k = 0; k < n; ++k) {
         const Scored& p = pairs[k];
         const std::vector<float> predicted = predict({h.fault(p.a), h.fault(p.b)}, h.supply(), ev);
-        double l = std::log(h.prior(p.a)) + std::log(h.prior(p.b));
+        double l = prior(p.a, p.b);
         for (std::size_t i = 0; i < ev.size(); ++i)
             l += std::log(std::min(1.0, agreement(ev[i], predicted[i], h.supply())));
         if (l > pick_score) {

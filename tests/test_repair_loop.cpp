@@ -150,6 +150,9 @@ void TestRepairLoop::both_faults_named_data() {
     // Every supply and the ground spoken against by the readings that came as expected: two
     // faults are named without reading them.
     QTest::newRow("stuck latch output, bridge") << "TM5.1@14=0 bridge:D4-D5@short" << false << 25;
+    // Two motors standing: one slow jog and a slip against the third motor, or two faults
+    // each as likely beside the other as alone; the pair is sought at once.
+    QTest::newRow("stuck latch output, base resistor") << "TM5.1@14=1 R:VT5@open" << false << 25;
 }
 
 // The loop repairs what each `found:` names and goes on: both faults are named, and nothing
