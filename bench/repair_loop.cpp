@@ -52,7 +52,7 @@ void repair_loop_rows() {
     diagnosis::Technician repairs;
     repairs.repairs = true;
     std::vector<double> decisions, to_both;
-    int pairs = 0, both = 0, wrong = 0, neither = 0;
+    int pairs = 0, both = 0, wrong = 0, neither = 0, late_motor = 0;
     std::string wrong_example;
     for (const auto& [a, b] : pairs_sample(300)) {
         const diagnosis::GuidedRun run =
@@ -82,6 +82,14 @@ void repair_loop_rows() {
         if (a_at >= 0 && b_at >= 0 && std::max(a_at, b_at) <= kWithin) {
             ++both;
             to_both.push_back(std::max(a_at, b_at));
+        } else {
+            // A motor's coil or phases read like a good board at every driver: alone they take
+            // the most readings of any fault.
+            const auto motor = [](const Fault& f) {
+                return f.kind == board::FaultKind::CoilOpen ||
+                       f.kind == board::FaultKind::PhasesSwapped;
+            };
+            late_motor += motor(a) || motor(b);
         }
         neither += a_at < 0 && b_at < 0;
     }
@@ -95,6 +103,8 @@ void repair_loop_rows() {
                                                                    s += r;
                                                                return s / double(to_both.size());
                                                            }()));
+    row("two faults: not within 25 readings, of them with a motor's coil or phases",
+        fmt("%.0f", pairs - both) + ", " + fmt("%.0f", late_motor));
     row("two faults: neither named", fmt("%.0f", neither));
     row("two faults: found naming a part not at fault" +
             (wrong_example.empty() ? std::string() : " (" + wrong_example + ")"),

@@ -90,8 +90,12 @@ const Point* pair_doubt(const SessionRecord& s, const std::vector<std::string>& 
     std::set<std::pair<int, std::string>> measured;
     for (const Entry& e : s.readings)
         measured.insert({e.step, e.point});
-    const Point* pick = nullptr;
-    double pick_score = -1e300;
+    // Every pair in doubt, the likeliest first.
+    struct Doubt {
+        int a, b;
+        double score;
+    };
+    std::vector<Doubt> doubts;
     for (std::size_t i = 0; i < candidates.size(); ++i)
         for (std::size_t j = i + 1; j < candidates.size(); ++j) {
             const int a = candidates[i], b = candidates[j];
@@ -112,35 +116,50 @@ const Point* pair_doubt(const SessionRecord& s, const std::vector<std::string>& 
                 fit += std::log(estimated(h, a, b, e));
             const double pair_score = std::log(h.prior(a)) + std::log(h.prior(b)) + fit;
             if (fit < single_fit + std::log(kPairRuledOut) ||
-                pair_score < score(single) + std::log(kPairFloor) || pair_score <= pick_score)
+                pair_score < score(single) + std::log(kPairFloor))
                 continue;
-            // The cheapest point not read where the pair reads otherwise than the fault found.
-            const Point* at = nullptr;
-            for (const Point* c : h.candidates()) {
-                if (measured.count({c->step, c->id()}))
-                    continue;
-                const int k = board::meter_index(c->id());
-                const std::uint16_t good = h.outcome(0, c->step, k);
-                const std::uint16_t pair = h.outcome(a, c->step, k) != good
-                                               ? h.outcome(a, c->step, k)
-                                               : h.outcome(b, c->step, k);
-                if (pair == h.outcome(single, c->step, k))
-                    continue;
-                const auto far = [&](const Point* p) {
-                    return (p->step == current ? 0 : 1) * 100 + std::abs(p->step - current);
-                };
-                if (!at || far(c) < far(at))
-                    at = c;
-            }
-            if (!at)
-                continue;
-            pick = at;
-            pick_score = pair_score;
-            why = "before naming " + joined(found) + ": two faults, " + h.fault(a).part() +
-                  " and " + h.fault(b).part() +
-                  ", read the same so far; this reading tells them "
-                  "apart";
+            doubts.push_back({a, b, pair_score});
         }
+    if (doubts.empty())
+        return nullptr;
+    std::stable_sort(doubts.begin(), doubts.end(),
+                     [](const Doubt& x, const Doubt& y) { return x.score > y.score; });
+    // The point not read that tells the most of them from the fault found (pairs sharing a
+    // fault often go with one reading), the nearer of two as good.
+    const auto far = [&](const Point* p) {
+        return (p->step == current ? 0 : 1) * 100 + std::abs(p->step - current);
+    };
+    const Point* pick = nullptr;
+    int pick_told = 0;
+    const Doubt* named = nullptr;
+    for (const Point* c : h.candidates()) {
+        if (measured.count({c->step, c->id()}))
+            continue;
+        const int k = board::meter_index(c->id());
+        const std::uint16_t good = h.outcome(0, c->step, k);
+        const std::uint16_t found_reads = h.outcome(single, c->step, k);
+        int told = 0;
+        const Doubt* first = nullptr;
+        for (const Doubt& d : doubts) {
+            const std::uint16_t pair = h.outcome(d.a, c->step, k) != good
+                                           ? h.outcome(d.a, c->step, k)
+                                           : h.outcome(d.b, c->step, k);
+            if (pair == found_reads)
+                continue;
+            ++told;
+            if (!first)
+                first = &d;
+        }
+        if (told > pick_told || (told > 0 && told == pick_told && far(c) < far(pick))) {
+            pick = c;
+            pick_told = told;
+            named = first;
+        }
+    }
+    if (pick)
+        why = "before naming " + joined(found) + ": two faults, " + h.fault(named->a).part() +
+              " and " + h.fault(named->b).part() +
+              ", read the same so far; this reading tells them apart";
     return pick;
 }
 

@@ -353,11 +353,14 @@ private:
     }
 
     // What a reading at a point would say, as each member has it: for a point read already,
-    // only whether the member explains that reading (read again, it can only confirm it or
-    // speak for those that do not), else the outcome the member predicts.
+    // only whether the member takes that reading as a slip (read again the same, only a slip
+    // weighs less; a floating pin's 1,50 В against a prediction of 1,30 В weighs the same however
+    // often it is read), else the outcome the member predicts.
     template <class Use> auto by_outcome(const Point& c, Use use) const {
         if (const Evidence* e = evidence_at(c))
-            return use([this, e](int m) -> std::uint16_t { return h_.explains(m, *e) ? 0 : 1; });
+            return use([this, e](int m) -> std::uint16_t {
+                return h_.agreement(m, *e) <= slip(*e) * (1 + 1e-9) ? 1 : 0;
+            });
         const int at = board::meter_index(c.id());
         return use([this, &c, at](int m) { return h_.outcome(m, c.step, at); });
     }

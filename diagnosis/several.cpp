@@ -60,6 +60,11 @@ std::optional<Pair> two_needed(const SessionRecord& s) {
         int a, b;
         double score;
     };
+    // Parts fail each on its own: a second fault is as likely beside a first as the first is
+    // beside none, so a pair weighs both priors over that of a good board.
+    const auto prior = [&](int a, int b) {
+        return std::log(h.prior(a)) + std::log(h.prior(b)) - std::log(h.prior(0));
+    };
     std::vector<Scored> pairs;
     for (std::size_t i = 0; i < candidates.size(); ++i)
         for (std::size_t j = i + 1; j < candidates.size(); ++j) {
@@ -68,7 +73,7 @@ std::optional<Pair> two_needed(const SessionRecord& s) {
             const auto& fb = h.families()[static_cast<std::size_t>(h.family_of(b))];
             if (fa.group == fb.group)
                 continue; // the same path: one fault's readings
-            double l = std::log(h.prior(a)) + std::log(h.prior(b));
+            double l = prior(a, b);
             for (const Evidence& e : ev)
                 l += std::log(estimated(h, a, b, e));
             pairs.push_back({a, b, l});
@@ -83,7 +88,7 @@ std::optional<Pair> two_needed(const SessionRecord& s) {
     for (std::size_t k = 0; k < n; ++k) {
         const Scored& p = pairs[k];
         const std::vector<float> predicted = predict({h.fault(p.a), h.fault(p.b)}, h.supply(), ev);
-        double l = std::log(h.prior(p.a)) + std::log(h.prior(p.b));
+        double l = prior(p.a, p.b);
         for (std::size_t i = 0; i < ev.size(); ++i)
             l += std::log(std::min(1.0, agreement(ev[i], predicted[i], h.supply())));
         if (l > pick_score) {
@@ -143,6 +148,26 @@ std::vector<bool> wanted_beside(const SessionRecord& s, const board::Fault& othe
                 wanted[static_cast<std::size_t>(m)] = true;
     }
     return wanted;
+}
+
+// Whether a fault of a supply or the ground could still be on the board: some value of it is
+// spoken against by fewer than two readings a good board explains (one may be a slip). A
+// second fault rarely turns a reading the supply spoils back to a good board's.
+bool could_stand_in(const SessionRecord& s, const std::string& part) {
+    const auto held = Hypotheses::for_supply(s.supply_volts);
+    const Hypotheses& h = *held;
+    const std::vector<Evidence> ev = evidence_of(s);
+    for (int m = 1; m < h.members(); ++m) {
+        if (h.fault(m).part() != part)
+            continue;
+        int against = 0;
+        for (const Evidence& e : ev)
+            if (h.explains(0, e) && !h.explains(m, e))
+                against += 1 + e.confirmed;
+        if (against < 2)
+            return true;
+    }
+    return false;
 }
 
 std::vector<std::string> needs_of(const Point& p) {
@@ -387,11 +412,11 @@ Proposal propose(const SessionRecord& session, int current_step) {
         at.why = "measure again: " + joined(named) + " do not explain this reading";
         return told(at);
     }
-    // Two faults are named only on a board whose supplies and ground were read: one of them
-    // could stand for both.
+    // Two faults are named only on a board whose supplies and ground were read where one of
+    // them could stand for both.
     for (const Point& p : step_points(kFirstStep)) {
         const Entry* e = session.find(p.step, p.id());
-        if (e && !reversed(e->value))
+        if ((e && !reversed(e->value)) || !could_stand_in(session, p.id()))
             continue;
         Proposal at = first;
         at.kind = Proposal::Kind::Next;

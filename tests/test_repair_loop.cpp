@@ -3,6 +3,7 @@
 
 #include "board/simulator.h"
 #include "diagnosis/causes.h"
+#include "diagnosis/doubts.h"
 #include "diagnosis/guide.h"
 #include "diagnosis/repair.h"
 
@@ -94,6 +95,8 @@ private slots:
     void both_faults_named_data();
     void both_faults_named();
     void no_supply_and_an_open_input();
+    void pairs_in_doubt_go_with_one_reading_data();
+    void pairs_in_doubt_go_with_one_reading();
     void a_repair_is_confirmed_then_the_board_certified();
     void a_repair_that_changed_nothing();
     void readings_a_repair_could_change_stop_counting();
@@ -129,16 +132,27 @@ void TestRepairLoop::found_names_each_fault() {
 void TestRepairLoop::both_faults_named_data() {
     QTest::addColumn<QString>("faults");
     QTest::addColumn<bool>("walked"); // on to all as expected (a walk of the whole board)
+    QTest::addColumn<int>("within");  // readings by which both were named
     // A dead latch and an open base resistor on another axis: the slow jog would explain both
     // motors standing, but a third motor jogged says otherwise.
-    QTest::newRow("dead latch, base resistor") << "TM5.2@dead R:VT3@open" << true;
-    QTest::newRow("driver open, cable wire") << "VT3@open cable:D6@open" << false;
-    QTest::newRow("9 V drivers' supply, driver open") << "+12V@9 VT7@open" << false;
+    QTest::newRow("dead latch, base resistor") << "TM5.2@dead R:VT3@open" << true << 25;
+    QTest::newRow("driver open, cable wire") << "VT3@open cable:D6@open" << false << 25;
+    QTest::newRow("9 V drivers' supply, driver open") << "+12V@9 VT7@open" << false << 25;
     QTest::newRow("two tracks on different latches")
-        << "track:TM5.1:3@open track:TM5.3:5@open" << false;
+        << "track:TM5.1:3@open track:TM5.3:5@open" << false << 25;
     // No single fault fits: the likeliest explains every wrong reading but speaks against
     // right ones, which counts as much for trying two.
-    QTest::newRow("two drivers shorted on two axes") << "VT3@short VT7@short" << false;
+    QTest::newRow("two drivers shorted on two axes") << "VT3@short VT7@short" << false << 45;
+    // The open pin floats at 1,50 В, a bridge's 1,30 В close by: read again, it still says
+    // 1,50 В, which tells the two apart no better than the first time.
+    QTest::newRow("two open tracks, a pin floating")
+        << "track:TM5.1:6@open track:TM5.2:3@open" << false << 25;
+    // Every supply and the ground spoken against by the readings that came as expected: two
+    // faults are named without reading them.
+    QTest::newRow("stuck latch output, bridge") << "TM5.1@14=0 bridge:D4-D5@short" << false << 25;
+    // Two motors standing: one slow jog and a slip against the third motor, or two faults
+    // each as likely beside the other as alone; the pair is sought at once.
+    QTest::newRow("stuck latch output, base resistor") << "TM5.1@14=1 R:VT5@open" << false << 25;
 }
 
 // The loop repairs what each `found:` names and goes on: both faults are named, and nothing
@@ -146,6 +160,7 @@ void TestRepairLoop::both_faults_named_data() {
 void TestRepairLoop::both_faults_named() {
     QFETCH(QString, faults);
     QFETCH(bool, walked);
+    QFETCH(int, within);
     const std::vector<board::Fault> board = faults_of(faults);
     Technician repairs;
     repairs.repairs = true;
@@ -158,6 +173,10 @@ void TestRepairLoop::both_faults_named() {
         QVERIFY2(std::any_of(run.found.begin(), run.found.end(),
                              [&](const auto& g) { return names(g, f); }),
                  qPrintable(QString::fromStdString(f.text()) + " not named in: " + found));
+    for (std::size_t k = 0; k < run.found.size(); ++k)
+        QVERIFY2(run.found_at[k] <= within,
+                 qPrintable(text_of({run.found[k]}) + " named after " +
+                            QString::number(run.found_at[k]) + " readings"));
     if (walked)
         QCOMPARE(int(run.last.kind), int(Proposal::Kind::AllExpected));
 }
@@ -180,6 +199,39 @@ void TestRepairLoop::no_supply_and_an_open_input() {
         QVERIFY2(std::find(group.begin(), group.end(), "+5V") != group.end() ||
                      std::find(group.begin(), group.end(), "track:TM5.1:6") != group.end(),
                  p.first_line().c_str());
+}
+
+void TestRepairLoop::pairs_in_doubt_go_with_one_reading_data() {
+    QTest::addColumn<QString>("fault");
+    // A weak joint at 1,9 В on a latch pin: the pin's track beside a fault on the other latches
+    // or a bridge read the same until one more reading; the pairs share the track.
+    QTest::newRow("Y latch pin 3") << "track:TM5.2:3@1.9";
+    QTest::newRow("Z latch pin 3") << "track:TM5.3:3@1.9";
+    QTest::newRow("LPT pin 3") << "LPT:3@1.9";
+}
+
+// Pairs of faults on other paths that read as the single fault does are told apart before it
+// is named; the reading asked for tells apart all of them it can, not one pair at a time.
+void TestRepairLoop::pairs_in_doubt_go_with_one_reading() {
+    QFETCH(QString, fault);
+    const std::vector<board::Fault> board = faults_of(fault);
+    SessionRecord s;
+    Proposal p;
+    for (int k = 0; k < 40; ++k) {
+        p = propose(s, s.readings.empty() ? kFirstStep : s.readings.back().step);
+        if (p.kind != Proposal::Kind::Next || p.why.rfind("before naming", 0) == 0)
+            break;
+        walk(s, board, 1);
+    }
+    QVERIFY2(p.kind == Proposal::Kind::Next && p.why.rfind("before naming", 0) == 0,
+             p.first_line().c_str());
+    walk(s, board, 1); // that reading, as the board reads it
+    std::string why;
+    const Point* again = pair_doubt(s, {board[0].part()}, p.point->step, why);
+    QVERIFY2(!again, why.c_str());
+    p = walk(s, board, 10);
+    QCOMPARE(QString::fromStdString(p.first_line()),
+             "found: " + QString::fromStdString(board[0].part()));
 }
 
 // After the repair the guide first reads again where the fault showed, says the repair is
