@@ -183,7 +183,8 @@ void TestBoardFit::the_window_at_each_screen() {
     QCOMPARE(w.view.meter_panel()->connect_button()->isVisible(), meter);
 
     // Every row: two lines, the point's short name over what a good board shows, each whole in
-    // its column's width and the row as high as both; the texts of the other columns whole.
+    // its column's width and the row as high as both, the long name in its tooltip; the texts of
+    // the other columns whole.
     QTableWidget* list = w.view.check_list();
     QCOMPARE(list->rowCount(), int(diagnosis::step_points(step).size()));
     const QFontMetrics fm(list->font());
@@ -193,6 +194,9 @@ void TestBoardFit::the_window_at_each_screen() {
         const diagnosis::Point& point = w.view.row_point(row);
         QCOMPARE(lines[0], QString::fromStdString(point.node->short_name));
         QCOMPARE(lines[1], QString::fromStdString(board::expected_short(point.band)));
+        // The point in full is the row's tooltip.
+        QVERIFY2(list->item(row, 0)->toolTip().contains(QString::fromStdString(point.name)),
+                 qPrintable(list->item(row, 0)->toolTip()));
         for (const QString& line : lines)
             QVERIFY2(fm.horizontalAdvance(line) + 8 <= list->columnWidth(0),
                      qPrintable(line + QStringLiteral(": %1 px").arg(list->columnWidth(0))));
