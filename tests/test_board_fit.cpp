@@ -13,6 +13,7 @@
 #include "ui/board_view.h"
 #include "ui/error_box.h"
 #include "ui/meter_panel.h"
+#include "ui/report_head.h"
 #include "ui/step_panel.h"
 #include "ui/tform1.h"
 #include "ui/window_fit.h"
@@ -182,7 +183,8 @@ void TestBoardFit::the_window_at_each_screen() {
     QCOMPARE(w.view.meter_panel()->connect_button()->isVisible(), meter);
 
     // Every row: two lines, the point's short name over what a good board shows, each whole in
-    // its column's width and the row as high as both; the texts of the other columns whole.
+    // its column's width and the row as high as both, the long name in its tooltip; the texts of
+    // the other columns whole.
     QTableWidget* list = w.view.check_list();
     QCOMPARE(list->rowCount(), int(diagnosis::step_points(step).size()));
     const QFontMetrics fm(list->font());
@@ -192,6 +194,9 @@ void TestBoardFit::the_window_at_each_screen() {
         const diagnosis::Point& point = w.view.row_point(row);
         QCOMPARE(lines[0], QString::fromStdString(point.node->short_name));
         QCOMPARE(lines[1], QString::fromStdString(board::expected_short(point.band)));
+        // The point in full is the row's tooltip.
+        QVERIFY2(list->item(row, 0)->toolTip().contains(QString::fromStdString(point.name)),
+                 qPrintable(list->item(row, 0)->toolTip()));
         for (const QString& line : lines)
             QVERIFY2(fm.horizontalAdvance(line) + 8 <= list->columnWidth(0),
                      qPrintable(line + QStringLiteral(": %1 px").arg(list->columnWidth(0))));
@@ -209,6 +214,26 @@ void TestBoardFit::the_window_at_each_screen() {
                              qPrintable(line + QStringLiteral(": %1 px in %2")
                                                    .arg(fm.horizontalAdvance(line))
                                                    .arg(list->columnWidth(0))));
+    // On a 768 px high screen: eight rows whole at the least, the meter's note shown too, so
+    // that the row in hand is never half hidden under the list's edge; and the report's head
+    // takes no room from the list, lying beside the list's column rather than in it.
+    if (screen.height() <= 768) {
+        int whole = 0;
+        for (int row = 0; row < list->rowCount(); ++row)
+            whole += list->viewport()->rect().contains(list->visualItemRect(list->item(row, 0)));
+        QVERIFY2(whole >= std::min(8, list->rowCount()),
+                 qPrintable(QStringLiteral("%1 rows whole in %2 px")
+                                .arg(whole)
+                                .arg(list->viewport()->height())));
+        QWidget* head = w.view.report_head();
+        const int head_left = head->mapTo(&w.view, QPoint(0, 0)).x();
+        const int list_left = list->mapTo(&w.view, QPoint(0, 0)).x();
+        QVERIFY2(head_left + head->width() <= list_left,
+                 qPrintable(QStringLiteral("head %1..%2, list from %3")
+                                .arg(head_left)
+                                .arg(head_left + head->width())
+                                .arg(list_left)));
+    }
     // The last row can be scrolled to.
     list->scrollToItem(list->item(list->rowCount() - 1, 0));
     QVERIFY(list->viewport()->rect().intersects(

@@ -80,7 +80,9 @@ private slots:
     void wrong_rows_by_key_and_the_summary_stays();
     void spindle_and_jog_buttons_of_the_board_window();
     void guided_loop_by_keyboard_on_a_small_screen();
+    void tab_reaches_every_field_data();
     void tab_reaches_every_field();
+    void proposed_row_whole_on_a_small_screen();
     void another_session_by_keyboard_data();
     void another_session_by_keyboard();
     void keys_help_whole_on_a_small_screen();
@@ -379,10 +381,19 @@ void TestBoardKeys::guided_loop_by_keyboard_on_a_small_screen() {
     QCOMPARE(w.view.step(), step);
 }
 
+void TestBoardKeys::tab_reaches_every_field_data() {
+    QTest::addColumn<int>("step");
+    QTest::newRow("step 0") << 0;
+    QTest::newRow("step 15, the jog's buttons shown") << int(kLastStep);
+}
+
 // Tab from Back goes through every control of the window, each once, and comes back; Ctrl+H
 // goes to the report's head.
 void TestBoardKeys::tab_reaches_every_field() {
+    QFETCH(int, step);
     Pair w(false);
+    while (w.view.step() < step)
+        w.form.Button2Click();
     w.view.fit_to_screen(QRect(0, 0, 1024, 768), QRect(0, 0, 520, 680), QMargins());
     w.view.show();
     w.view.activateWindow();
@@ -399,31 +410,64 @@ void TestBoardKeys::tab_reaches_every_field() {
     }
     QCOMPARE(QApplication::focusWidget(), back);
     ReportHead* head = w.view.report_head();
-    const QList<QWidget*> fields{w.view.step_panel()->next_button(),
-                                 w.view.jog_tick_box(),
-                                 w.view.other_points_box(),
-                                 w.view.check_list(),
-                                 w.view.entry(0),
-                                 w.view.meter_panel()->take_button(),
-                                 w.view.meter_panel()->chooser_button(),
-                                 w.view.save_button(),
-                                 w.view.open_button(),
-                                 w.view.report_button(),
-                                 head->customer(),
-                                 w.view.board_name(),
-                                 head->technician(),
-                                 w.view.supply_box(),
-                                 w.view.new_session_button(),
-                                 head->notes()};
+    StepPanel* panel = w.view.step_panel();
+    QList<QWidget*> fields{panel->next_button()};
+    if (step == kLastStep) {
+        for (int i = 0; i < 6; ++i)
+            fields << panel->jog_button(i);
+        fields << panel->spindle();
+    }
+    fields << w.view.jog_tick_box();
+    if (step != kLastStep)
+        fields << w.view.other_points_box();
+    fields << w.view.check_list();
+    if (step != kLastStep)
+        fields << w.view.entry(0);
+    fields << w.view.meter_panel()->take_button() << w.view.meter_panel()->mute_box()
+           << w.view.meter_panel()->chooser_button() << w.view.suspects() << w.view.save_button()
+           << w.view.open_button() << w.view.report_button() << head->customer()
+           << w.view.board_name() << head->technician() << w.view.supply_box()
+           << w.view.new_session_button() << head->notes();
     int last = 0;
     for (QWidget* field : fields) {
         const int at = int(seen.indexOf(field));
         QVERIFY2(at > last, field->metaObject()->className());
         last = at;
     }
-    w.view.entry(0)->setFocus();
+    QWidget* from =
+        step == kLastStep ? static_cast<QWidget*>(w.view.check_list()) : w.view.entry(0);
+    from->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
     QCOMPARE(QApplication::focusWidget(), head->customer());
+}
+
+// The point Ctrl+N goes to in the step's longest list, its last row: scrolled whole into view
+// at 1024 x 768, the keyboard in its entry.
+void TestBoardKeys::proposed_row_whole_on_a_small_screen() {
+    Pair w(false);
+    w.view.fit_to_screen(QRect(0, 0, 1024, 768), QRect(0, 0, 520, 680), QMargins());
+    w.view.show();
+    w.view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.view));
+    // The guide's own first answer in, so that it does not take the place of the one set here.
+    QTRY_VERIFY_WITH_TIMEOUT(w.view.proposals() > 0 && !w.view.proposing(), fixtures::kGuideWaitMs);
+    int longest = kFirstStep;
+    for (int s = kFirstStep; s <= kLastStep; ++s)
+        if (diagnosis::step_points(s).size() > diagnosis::step_points(longest).size())
+            longest = s;
+    const auto& points = diagnosis::step_points(longest);
+    QVERIFY(points.size() > 8);
+    const diagnosis::Point& last = points.back();
+    w.view.set_proposed_point(longest, last.id());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(w.view.step(), longest);
+    const int row = w.view.selected_row();
+    QCOMPARE(w.view.row_point(row).id(), last.id());
+    QTableWidget* list = w.view.check_list();
+    QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(row, 0))));
+    QCOMPARE(QApplication::focusWidget(), w.view.entry(row));
+    type(w.view, good_reading(last.band));
+    QCOMPARE(w.view.entry(row)->text(), good_reading(last.band));
 }
 
 void TestBoardKeys::another_session_by_keyboard_data() {

@@ -152,47 +152,58 @@ void TestDrawingAgrees::a_dead_phase_jitters_in_place() {
     }
 }
 
-// Each transistor, at every step that sets the drivers, on every board: drawn green exactly
-// where the reading written beside it is an open transistor's.
+// Each transistor, at every step's state and at step 15 after each of a jog's first four coils
+// (every coil of each motor in turn), on every board: drawn green exactly where the
+// reading written beside it is an open transistor's.
 void TestDrawingAgrees::transistor_colour_is_its_label() {
+    std::vector<std::pair<std::string, QPoint>> transistors{{"KT972:EC", board::spindle_centre()}};
+    for (Axis axis : kAllAxes)
+        for (int t = 0; t < 4; ++t)
+            transistors.push_back({"VT" + std::to_string(board::transistor_number(axis, t)) + ":EC",
+                                   board::driver_centre(axis, t)});
     int green = 0;
     for (const auto& faults : every_board()) {
-        board::BoardLogic b(faults);
-        for (int step = kFirstStep; step <= 14; ++step) {
-            for (std::uint8_t byte : board::step_writes(step))
-                b.feed(byte);
-            if (step < 10)
-                continue;
-            const QImage art = board::draw_live(b, board::kDefaultSupply, QString());
+        Bench b(faults);
+        const auto agree = [&](const QString& when) {
+            const QImage art = board::draw_live(b.board(), board::kDefaultSupply, QString());
             const std::vector<board::PlacedReading> labels =
-                board::place_readings(b, board::kDefaultSupply);
-            auto label_of = [&](const std::string& id) {
+                board::place_readings(b.board(), board::kDefaultSupply);
+            for (const auto& [id, centre] : transistors) {
+                QString label;
                 for (const board::PlacedReading& r : labels)
                     if (r.point->id == id)
-                        return r.text;
-                return QString();
-            };
-            std::vector<std::pair<std::string, QPoint>> transistors{
-                {"KT972:EC", board::spindle_centre()}};
-            for (Axis axis : kAllAxes)
-                for (int t = 0; t < 4; ++t)
-                    transistors.push_back(
-                        {"VT" + std::to_string(board::transistor_number(axis, t)) + ":EC",
-                         board::driver_centre(axis, t)});
-            for (const auto& [id, centre] : transistors) {
+                        label = r.text;
+                QVERIFY(!label.isEmpty());
                 // Right of the base bar, inside the body.
                 const bool drawn_open =
                     art.pixelColor(centre + QPoint(4, 0)) == board::paint::kOpen;
-                const QString label = label_of(id);
-                QVERIFY(!label.isEmpty());
                 green += drawn_open;
                 QVERIFY2(drawn_open == label_reads_open(label),
-                         qPrintable(QStringLiteral("%1, step %2: %3 drawn %4, labelled %5")
-                                        .arg(name_of(faults))
-                                        .arg(step)
-                                        .arg(QString::fromStdString(id))
+                         qPrintable(QStringLiteral("%1, %2: %3 drawn %4, labelled %5")
+                                        .arg(name_of(faults), when, QString::fromStdString(id))
                                         .arg(drawn_open ? "open" : "closed", label)));
             }
+        };
+        for (int step = kFirstStep; step <= kLastStep; ++step) {
+            b.enter(step);
+            agree(QStringLiteral("step %1").arg(step));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        for (Axis axis : kAllAxes) {
+            b.jog.jog(axis, Direction::Forward);
+            for (int tick = 1; tick <= 12; ++tick) {
+                b.jog.tick();
+                // A coil's three writes done: its latch holds the coil's byte.
+                if (tick % 3)
+                    continue;
+                agree(QStringLiteral("motor %1's jog, tick %2")
+                          .arg(board::axis_letter(axis))
+                          .arg(tick));
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            b.jog.stop();
         }
     }
     // The drawing has green to show at all.
