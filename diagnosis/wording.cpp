@@ -50,14 +50,14 @@ std::vector<std::string> guide_lines(const Diagnosis& d, const Proposal* proposa
     std::vector<std::string> lines;
     if (proposal && !proposal->repair_note.empty())
         lines.push_back(proposal->repair_note);
-    if (found)
+    // What was found, or where to measure next, first: the line the technician acts on stays
+    // in view however many suspects follow.
+    if (proposal)
         lines.push_back(proposal_line(*proposal, take_key));
     for (const Cause& c : d.causes)
         if (!named(c))
             lines.push_back(suspects_line(c));
     lines.insert(lines.end(), d.notes.begin(), d.notes.end());
-    if (proposal && !found)
-        lines.push_back(proposal_line(*proposal, take_key));
     return lines;
 }
 

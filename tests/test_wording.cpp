@@ -137,7 +137,8 @@ void TestWording::counts() {
 }
 
 // Before the guide has found anything every cause is a list of suspects, named in Russian with
-// the ids after; once it has, "Найдено" names the fault and the cause it covers goes.
+// the ids after, under where to measure next; once it has, "Найдено" names the fault first and
+// the cause it covers goes.
 void TestWording::suspects_until_found() {
     Diagnosis d;
     std::vector<std::string> tracks;
@@ -157,17 +158,17 @@ void TestWording::suspects_until_found() {
     const QStringList before = lines_of(guide_lines(d, &next, "Ctrl+N"));
     QCOMPARE(before,
              (QStringList{
+                 "Измерьте дальше: шаг 12, " + q(next.point->name) +
+                     " (VT3:EC), ожидается: < 1 В — Ctrl+N",
                  "Подозрения (18): дорожка к ножке 12 ТМ5 №3 (track:TM5.3:12), дорожка к ножке 3 "
                  "ТМ5 №3 (track:TM5.3:3), микросхема ТМ5 №3 (TM5.3), контакт 8 разъема LPT "
                  "(LPT:8), провод D6 в кабеле (cable:D6), и еще 13 — нет записи в ТМ5 №3: "
                  "объясняет 1 показание",
                  "Подозрения (2): транзистор VT3, резистор базы VT3 (R:VT3) — VT3 не "
                  "открывается: объясняет 2 показания",
-                 "заметка",
-                 "Измерьте дальше: шаг 12, " + q(next.point->name) +
-                     " (VT3:EC), ожидается: < 1 В — Ctrl+N"}));
+                 "заметка"}));
     // No answer from the guide yet: the suspects alone.
-    QCOMPARE(lines_of(guide_lines(d, nullptr, "Ctrl+N")), before.mid(0, 3));
+    QCOMPARE(lines_of(guide_lines(d, nullptr, "Ctrl+N")), before.mid(1, 3));
 
     Proposal found;
     found.kind = Proposal::Kind::Found;
@@ -176,7 +177,7 @@ void TestWording::suspects_until_found() {
     QCOMPARE(lines_of(guide_lines(d, &found, "Ctrl+N")),
              (QStringList{"Найдено: транзистор VT3, резистор базы VT3 (R:VT3) — VT3 не "
                           "открывается: цоколевка",
-                          before[0], "заметка"}));
+                          before[1], "заметка"}));
 }
 
 // The guide followed on a board whose VT3 never opens: "Найдено" only at the end, suspects
@@ -200,7 +201,9 @@ void TestWording::found_on_a_walked_board() {
         const Proposal p = propose(first, e.step);
         QCOMPARE(p.kind, Proposal::Kind::Next);
         const QStringList lines = lines_of(guide_lines(d, &p, "Ctrl+N"));
-        QVERIFY2(lines[0].startsWith("Подозрения ("), qPrintable(lines.join('\n')));
+        QVERIFY2(lines.size() > 1 && lines[0].startsWith("Измерьте дальше: ") &&
+                     lines[1].startsWith("Подозрения ("),
+                 qPrintable(lines.join('\n')));
         for (const QString& l : lines)
             QVERIFY2(!l.startsWith("Найдено"), qPrintable(lines.join('\n')));
         return;
