@@ -65,38 +65,86 @@ const Evidence* Guide::evidence_at(const Point& c) const {
     return nullptr;
 }
 
-// The information a reading at a point gives on which group holds the fault, in bits: what
-// its outcome tells, less what it tells only of a valued fault's value.
+// The information a reading at a point gives on which group holds the fault, in bits: the
+// expected surprise of the share of the weight it leaves standing, less the same within each
+// valued family (a fault's value names no other part). A point read already can only confirm
+// its reading or speak for those it spoke against; at a point not read yet the reading is what
+// the true member predicts, and it leaves standing every member that explains it, not only
+// those that predict the same (a fight at 0,6 V reads low, as a line stuck low does).
 double Guide::gain(const Point& c) const {
-    return by_outcome(c, [this](auto outcome) {
-        thread_local std::vector<std::pair<std::uint16_t, double>> outs;
-        outs.clear();
-        double total = 0;
-        for (int m : active_) {
+    const Evidence* read = evidence_at(c);
+    const int at = board::meter_index(c.id());
+    struct Class {
+        std::uint16_t outcome;
+        int rep;
+        double mass;
+    };
+    thread_local std::vector<Class> classes;
+    thread_local std::vector<char> keeps; // keeps[k * n + j]: a reading as k predicts leaves j
+    thread_local std::vector<double> sub;
+    const auto outcome = [&](int m) -> std::uint16_t {
+        if (read)
+            return h_.explains(m, *read) ? 0 : 1;
+        return h_.outcome(m, c.step, at);
+    };
+    classes.clear();
+    double total = 0;
+    for (int m : active_) {
+        const double x = post_[static_cast<std::size_t>(m)];
+        if (x <= 0)
+            continue;
+        const std::uint16_t o = outcome(m);
+        auto it = std::find_if(classes.begin(), classes.end(),
+                               [o](const Class& k) { return k.outcome == o; });
+        if (it == classes.end())
+            classes.push_back({o, m, x});
+        else
+            it->mass += x;
+        total += x;
+    }
+    if (total <= 0 || classes.size() < 2)
+        return 0.0;
+    const std::size_t n = classes.size();
+    keeps.assign(n * n, 1);
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t j = 0; j < n; ++j)
+            if (j != k)
+                keeps[k * n + j] = read ? 0 : !h_.tells(classes[k].rep, classes[j].rep, c, at);
+    const auto surprise = [&](const std::vector<double>& mass, double all) {
+        double g = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (mass[k] <= 0)
+                continue;
+            double kept = 0;
+            for (std::size_t j = 0; j < n; ++j)
+                if (keeps[k * n + j])
+                    kept += mass[j];
+            g -= mass[k] / all * std::log2(kept / all);
+        }
+        return g;
+    };
+    sub.assign(n, 0.0);
+    for (std::size_t k = 0; k < n; ++k)
+        sub[k] = classes[k].mass;
+    double g = surprise(sub, total);
+    for (const std::vector<int>& members : valued_) {
+        sub.assign(n, 0.0);
+        double mass = 0;
+        for (int m : members) {
             const double x = post_[static_cast<std::size_t>(m)];
             if (x <= 0)
                 continue;
-            add(outs, outcome(m), x);
-            total += x;
+            const std::uint16_t o = outcome(m);
+            for (std::size_t k = 0; k < n; ++k)
+                if (classes[k].outcome == o) {
+                    sub[k] += x;
+                    mass += x;
+                }
         }
-        if (total <= 0)
-            return 0.0;
-        double g = entropy(outs, total);
-        for (const std::vector<int>& members : valued_) {
-            outs.clear();
-            double mass = 0;
-            for (int m : members) {
-                const double x = post_[static_cast<std::size_t>(m)];
-                if (x <= 0)
-                    continue;
-                add(outs, outcome(m), x);
-                mass += x;
-            }
-            if (mass > 0)
-                g -= mass / total * entropy(outs, mass);
-        }
-        return g;
-    });
+        if (mass > 0)
+            g -= mass / total * surprise(sub, mass);
+    }
+    return g;
 }
 
 // Once every explanation a reading could tell from the best was spoken against, what is
@@ -107,7 +155,9 @@ double Guide::gain(const Point& c) const {
 // taken again counts as any other. If the best group is wrong, these are the readings that
 // show it.
 double Guide::against(const Point& c) const {
-    return by_outcome(c, [this](auto outcome) {
+    const int at = board::meter_index(c.id());
+    const bool unread = !evidence_at(c);
+    return by_outcome(c, [this, &c, at, unread](auto outcome) {
         thread_local std::vector<std::uint16_t> says;
         says.resize(explanations_.size());
         for (std::size_t f = 0; f < explanations_.size(); ++f)
@@ -173,23 +223,6 @@ Proposal Guide::split() const {
     return next(pick->point, again + "of the hypotheses left it splits " +
                                  contenders(*pick->point) + " best: " + decimal(pick->gain, 2) +
                                  " bits");
-}
-
-void Guide::add(std::vector<std::pair<std::uint16_t, double>>& outs, std::uint16_t o, double x) {
-    for (auto& [key, sum] : outs)
-        if (key == o) {
-            sum += x;
-            return;
-        }
-    outs.emplace_back(o, x);
-}
-
-double Guide::entropy(const std::vector<std::pair<std::uint16_t, double>>& outs, double total) {
-    double h = 0;
-    for (const auto& [o, x] : outs)
-        if (x > 0)
-            h -= x / total * std::log2(x / total);
-    return h;
 }
 
 // The likeliest groups and what each reads at a point: "cable:D2 (1,50 В), LPT:4 (4,90 В)".

@@ -196,7 +196,7 @@ bool Guide::settled() const {
             if (measured_.count({c->step, c->id()}))
                 continue;
             const int at = board::meter_index(c->id());
-            if (h_.outcome(rep, c->step, at) != h_.outcome(other, c->step, at))
+            if (h_.tells(rep, other, *c, at))
                 return false;
         }
     }

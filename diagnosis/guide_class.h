@@ -79,8 +79,6 @@ private:
     double gain(const Point& c) const;
     double against(const Point& c) const;
     Proposal split() const;
-    static void add(std::vector<std::pair<std::uint16_t, double>>& outs, std::uint16_t o, double x);
-    static double entropy(const std::vector<std::pair<std::uint16_t, double>>& outs, double total);
     std::string contenders(const Point& p) const;
 
     const SessionRecord& session_;
