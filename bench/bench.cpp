@@ -2,6 +2,8 @@
 // step entry, the start and the port calls cost, and whether memory grows.
 //   qor-bench [--only GROUP,...]  run everything, or the groups named, and print one table
 //                                 (from the repository's root, the folder holding img/)
+//   qor-bench --runs ...          also print each guided run of the fault finder, reading by
+//                                 reading, to stderr
 //   qor-bench --help              how to use it
 //   qor-bench --child             (internal) start the window, report, step 10,000 times, report
 //   qor-bench --child-kept        (internal) start both windows on the kept sessions, report
@@ -646,9 +648,13 @@ void start_up_rows() {
         "no growth (<= 64 KiB)", growth <= 64);
 }
 
+// --runs: each guided run printed, so that the worst can be followed reading by reading.
+bool print_runs = false;
+
 // One group of guided runs: how many readings until found (a reading measured again counts),
 // how often found names a part not at fault, and what each decision cost.
 struct GuidedGroup {
+    std::string title;
     std::vector<double> readings;
     int runs = 0, wrong = 0, missed = 0, widest = 0;
     std::string worst;
@@ -657,6 +663,12 @@ struct GuidedGroup {
     // part empty: a good board, to end all as expected.
     void add(const diagnosis::GuidedRun& run, const std::string& part, const std::string& name) {
         ++runs;
+        if (print_runs) {
+            std::fprintf(stderr, "%s | %s | %d readings | %s\n", title.c_str(), name.c_str(),
+                         run.readings, run.last.first_line().c_str());
+            for (const std::string& line : run.walk)
+                std::fprintf(stderr, "    %s\n", line.c_str());
+        }
         decisions.insert(decisions.end(), run.decision_ms.begin(), run.decision_ms.end());
         const auto& parts = run.last.parts;
         const bool found = run.last.kind == diagnosis::Proposal::Kind::Found;
@@ -706,6 +718,11 @@ void fault_finder_rows() {
     std::mt19937 random(34);
     using Slip = diagnosis::Technician::Slip;
     GuidedGroup clean, slipped, bench, bridges, good;
+    clean.title = "clean";
+    slipped.title = "slip";
+    bench.title = "meter";
+    bridges.title = "bridge";
+    good.title = "good";
     for (const board::Fault& f : faults) {
         clean.add(diagnosis::follow_guide({f}), f.part(), f.text());
         diagnosis::Technician t;
@@ -760,12 +777,14 @@ const std::vector<std::string> kGroups{"jog",           "poll",         "idle", 
                                        "kept-sessions", "fault-finder", "repair-loop"};
 
 void print_use(FILE* to, const char* program) {
-    std::fprintf(to,
-                 "use: %s [--only GROUP,...]\n"
-                 "Measures the program's timers and costs on the simulated board and prints one "
-                 "table\n(a few minutes; figures from a busy machine are not final). --only runs "
-                 "the groups\nnamed, of: ",
-                 program);
+    std::fprintf(
+        to,
+        "use: %s [--only GROUP,...] [--runs]\n"
+        "Measures the program's timers and costs on the simulated board and prints one "
+        "table\n(a few minutes; figures from a busy machine are not final). --only runs "
+        "the groups\nnamed; --runs also prints each guided run of the fault finder, reading by "
+        "reading,\nto stderr. Groups: ",
+        program);
     for (std::size_t i = 0; i < kGroups.size(); ++i)
         std::fprintf(to, "%s%s", i ? ", " : "", kGroups[i].c_str());
     std::fprintf(
@@ -797,6 +816,10 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             print_use(stdout, argv[0]);
             return 0;
+        }
+        if (arg == "--runs") {
+            print_runs = true;
+            continue;
         }
         if (arg == "--only" && i + 1 < argc) {
             std::istringstream list(argv[++i]);

@@ -93,6 +93,8 @@ GuidedRun follow_guide(const std::vector<board::Fault>& faults, double supply, i
         if (run.readings == technician.slip_at)
             v = slipped(v, technician.slip, sim, p);
         session.retake({p.step, p.id(), v, {}});
+        run.walk.push_back(run.last.first_line() + " = " + value_text(v) + "  (" + run.last.why +
+                           ")");
         ++run.readings;
     }
 }

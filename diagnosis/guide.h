@@ -69,6 +69,8 @@ struct GuidedRun {
     // taken until it.
     std::vector<std::vector<std::string>> found;
     std::vector<int> found_at;
+    // Each reading as taken, in order: where, what was read, and why the guide asked for it.
+    std::vector<std::string> walk;
 };
 // How the simulated technician reads: one slip at a given reading, and a meter's noise.
 struct Technician {

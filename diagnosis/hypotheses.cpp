@@ -417,6 +417,20 @@ double Hypotheses::agreement(int member, const Evidence& e) const {
     return agreement_of(e, outcome(member, e.step, e.point), predicted(member, e.step, e.point));
 }
 
+bool Hypotheses::tells(int truth, int other, const Point& p, int point) const {
+    const std::uint16_t a = outcome(truth, p.step, point), b = outcome(other, p.step, point);
+    if (a == b)
+        return false;
+    if (a <= 1 || b <= 1)
+        return true;
+    const float v = predicted(truth, p.step, point);
+    if (!fought(*p.node, v) && !fought(*p.node, predicted(other, p.step, point)))
+        return true;
+    const Value read = Value::of(v);
+    const Evidence e{p.step, point, &p, read, Verdict{}, states_of(*p.node, v, supply_), 0};
+    return !explains(other, e);
+}
+
 std::vector<float> predict(const std::vector<Fault>& faults, double supply,
                            const std::vector<Evidence>& evidence) {
     std::vector<float> out(evidence.size(), 0.0f);

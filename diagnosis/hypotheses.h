@@ -115,6 +115,10 @@ public:
     // diagnosis::agreement, from the outcomes worked out once.
     double agreement(int member, const Evidence& e) const;
     bool explains(int member, const Evidence& e) const { return agreement(member, e) > 0.5; }
+    // Whether a reading at a point, read as `truth` predicts it, speaks against `other`: their
+    // outcomes differ, and `other` does not explain that reading (a line fought over at 0,6 V
+    // reads low, which a line stuck low explains; 0 V speaks against the fight).
+    bool tells(int truth, int other, const Point& p, int point) const;
 
     // Predicted values: a yes/no reading as these.
     static constexpr float kOk = 1e6f;

@@ -13,7 +13,7 @@ run() { timeout 20 "$bench" "$@" 2>&1; }
 
 out=$(run --help); code=$?
 [ $code = 0 ] || fail "--help ends with $code: $out"
-[ "$(printf '%s\n' "$out" | head -n 1)" = "use: $bench [--only GROUP,...]" ] || fail "--help printed:
+[ "$(printf '%s\n' "$out" | head -n 1)" = "use: $bench [--only GROUP,...] [--runs]" ] || fail "--help printed:
 $out"
 printf '%s\n' "$out" | grep -q 'fault-finder' || fail "--help names no groups:
 $out"

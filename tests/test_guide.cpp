@@ -138,6 +138,8 @@ private slots:
     void a_supply_the_board_works_with();
     void bridges_data();
     void bridges();
+    void a_fight_read_low_data();
+    void a_fight_read_low();
     void the_slower_jog_first();
     void needs();
     void an_open_enable_worked_out_by_hand();
@@ -401,6 +403,32 @@ void TestGuide::bridges() {
                  std::find(run.last.parts.begin(), run.last.parts.end(), "bridge:D2-D3") !=
                      run.last.parts.end(),
              run.last.first_line().c_str());
+}
+
+void TestGuide::a_fight_read_low_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("D0-D1") << "bridge:D0-D1";
+    QTest::newRow("D1-D2") << "bridge:D1-D2";
+    QTest::newRow("D2-D3") << "bridge:D2-D3";
+}
+
+// Two lines fought over at 0,6 V read low, which a line stuck low explains as well: a point that
+// tells the two apart only by the volts a good line would read there says nothing of which
+// holds, and the guide does not go on asking for such points (it took 14 to 22 readings).
+void TestGuide::a_fight_read_low() {
+    QFETCH(QString, fault);
+    board::Fault f = board::parse_fault(fault.toStdString());
+    f.volts = 0.6;
+    const GuidedRun run = follow_guide({f});
+    QString walk;
+    for (const std::string& line : run.walk)
+        walk += QString::fromStdString(line) + "\n";
+    walk += QString::fromStdString(run.last.first_line());
+    QVERIFY2(run.last.kind == Proposal::Kind::Found &&
+                 std::find(run.last.parts.begin(), run.last.parts.end(), f.part()) !=
+                     run.last.parts.end(),
+             qPrintable(walk));
+    QVERIFY2(run.readings <= 12, qPrintable(walk));
 }
 
 // Motor Y does not turn while every driver on its path reads right: a slower jog costs
