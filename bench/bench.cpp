@@ -457,7 +457,7 @@ void board_view_rows(TForm1& form) {
 // The GUI thread's CPU over the two seconds after the board window jumps to another step, in %
 // of a core: as on a 1024 x 768 screen, the mouse resting on the check list, the guide followed
 // by keyboard (motor X as expected, motor Y not), Ctrl+N taking its point at another step with the
-// suspects showing.
+// suspects showing; then on along the guide to a step of six rows.
 void jump_rows(TForm1& form) {
     form.Timer2->stop();
     SimulatedBoard vboard;
@@ -500,15 +500,37 @@ void jump_rows(TForm1& form) {
     key(Qt::Key_N, Qt::ControlModifier);
     key(Qt::Key_Asterisk);
     guide_answered();
-    key(Qt::Key_N, Qt::ControlModifier);
-    const double cpu0 = thread_cpu_s();
-    QElapsedTimer clock;
-    clock.start();
-    QTest::qWait(2000);
-    const double busy = (thread_cpu_s() - cpu0) / (double(clock.nsecsElapsed()) / 1e9) * 100.0;
-    row("CPU after a jump to another step (GUI thread, 2 s after Ctrl+N to step " +
-            std::to_string(view.step()) + ")",
-        fmt("%.2f %% of a core", busy), "< 10 %", busy < 10);
+    const auto busy_after_jump = [&] {
+        key(Qt::Key_N, Qt::ControlModifier);
+        const double cpu0 = thread_cpu_s();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(2000);
+        const double busy = (thread_cpu_s() - cpu0) / (double(clock.nsecsElapsed()) / 1e9) * 100.0;
+        row("CPU after a jump to another step (GUI thread, 2 s after Ctrl+N to step " +
+                std::to_string(view.step()) + ", " + std::to_string(view.check_list()->rowCount()) +
+                " rows)",
+            fmt("%.2f %% of a core", busy), "< 10 %", busy < 10);
+    };
+    busy_after_jump();
+    // On along the guide, each point as expected, to a step of six rows: there, rows as high as
+    // their wrapped names once kept the list's scroll bar coming and going.
+    for (int i = 0; i < 8; ++i) {
+        // The guide's answer to this reading: the same point may come again at another step.
+        const long asked = view.proposals();
+        key(Qt::Key_Plus);
+        QElapsedTimer answered;
+        answered.start();
+        while ((view.proposals() == asked || view.proposing()) && answered.elapsed() < 10000)
+            QTest::qWait(20);
+        const diagnosis::Proposal next = diagnosis::propose(view.session(), view.step());
+        if (next.kind != diagnosis::Proposal::Kind::Next || !next.point)
+            break;
+        if (next.point->step != view.step() && diagnosis::step_points(next.point->step).size() >= 6)
+            break;
+        key(Qt::Key_N, Qt::ControlModifier);
+    }
+    busy_after_jump();
     form.Timer2->start();
 }
 
