@@ -8,8 +8,10 @@
 //   qor-bench --child             (internal) start the window, report, step 10,000 times, report
 //   qor-bench --child-kept        (internal) start both windows on the kept sessions, report
 
+#include "bench/board_window.h"
 #include "bench/kept_sessions.h"
 #include "bench/repair_loop.h"
+#include "bench/runs.h"
 #include "bench/table.h"
 #include "board/live_view.h"
 #include "diagnosis/guide.h"
@@ -61,13 +63,6 @@ using namespace qor::bench;
 
 namespace {
 
-class SilentSink : public ErrorSink {
-public:
-    void show_error(const QString& message) override {
-        std::fprintf(stderr, "bench: error box: %s\n", qPrintable(message));
-    }
-};
-
 // The program's window on the simulated board, shown, with errors printed instead of boxed.
 struct Window {
     SimulatedBoard board;
@@ -75,13 +70,6 @@ struct Window {
     TForm1 form{board, sink};
     Window() { form.show(); }
 };
-
-double cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // Collects the medians Google Benchmark computes.
 class Collect : public benchmark::BenchmarkReporter {
@@ -119,68 +107,6 @@ void BM_Out32(benchmark::State& state) {
         bench_board->Out32(0x378, v++);
 }
 
-// Ticks of one run: timestamps (ns) from the press to the last tick.
-template <class Timer>
-std::vector<qint64> timed_run(Timer& timer, const std::function<void()>& press,
-                              const std::function<bool()>& running) {
-    std::vector<qint64> stamps;
-    QElapsedTimer clock;
-    auto conn =
-        QObject::connect(&timer, &Timer::timeout, [&] { stamps.push_back(clock.nsecsElapsed()); });
-    clock.start();
-    stamps.push_back(0);
-    press();
-    while (running())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QObject::disconnect(conn);
-    return stamps;
-}
-
-struct RunStats {
-    double wall_ms;
-    std::vector<double> periods_ms;
-};
-
-void add_run(std::vector<RunStats>& out, const std::vector<qint64>& stamps) {
-    RunStats s{double(stamps.back()) / 1e6, {}};
-    for (std::size_t i = 1; i < stamps.size(); ++i)
-        s.periods_ms.push_back(double(stamps[i] - stamps[i - 1]) / 1e6);
-    out.push_back(std::move(s));
-}
-
-void report_runs(const std::string& what, const std::vector<RunStats>& runs, bool judged) {
-    std::vector<double> walls, periods;
-    for (const auto& r : runs) {
-        walls.push_back(r.wall_ms);
-        periods.insert(periods.end(), r.periods_ms.begin(), r.periods_ms.end());
-    }
-    const double wall = median(walls);
-    const double ratio = wall / 201.0;
-    const double p99 = percentile(periods, 99);
-    row(what + ": 201 ticks, wall", fmt("%.1f ms", wall));
-    row(what + ": wall / nominal 201 ms", fmt("%.3f", ratio), judged ? "<= 1.02" : "",
-        judged ? ratio <= 1.02 : -1);
-    row(what + ": tick period median", fmt("%.3f ms", median(periods)));
-    row(what + ": tick period p99", fmt("%.3f ms", p99), judged ? "<= 1.5 ms" : "",
-        judged ? p99 <= 1.5 : -1);
-    row(what + ": tick period max",
-        fmt("%.3f ms", *std::max_element(periods.begin(), periods.end())));
-}
-
-// CPU of this process over 5 s of its event loop, after half a second to settle, in % of a core.
-double idle_cpu() {
-    QEventLoop settle;
-    QTimer::singleShot(500, &settle, &QEventLoop::quit);
-    settle.exec();
-    const double cpu0 = cpu_seconds();
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop idle;
-    QTimer::singleShot(5000, &idle, &QEventLoop::quit);
-    idle.exec();
-    return (cpu_seconds() - cpu0) / (double(clock.nsecsElapsed()) / 1e9) * 100.0;
-}
-
 int child_main(int argc, char** argv) {
     QElapsedTimer since;
     since.start();
@@ -211,28 +137,6 @@ int child_main(int argc, char** argv) {
     std::printf("rss-20k %.0f\n", rss_kib());
     std::fflush(stdout);
     return 0;
-}
-
-// The machine's own floor: 201 ticks of a bare timerfd read in a loop, no event loop, nothing
-// else in the way. What the jog rows cannot beat on this machine at this moment.
-std::vector<qint64> bare_timerfd_run() {
-    const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-    itimerspec every_ms{};
-    every_ms.it_value.tv_nsec = 1000000;
-    every_ms.it_interval.tv_nsec = 1000000;
-    timerfd_settime(fd, 0, &every_ms, nullptr);
-    std::vector<qint64> stamps;
-    QElapsedTimer clock;
-    clock.start();
-    stamps.push_back(0);
-    for (int tick = 0; tick < 201; ++tick) {
-        std::uint64_t expirations = 0;
-        if (read(fd, &expirations, sizeof expirations) != sizeof expirations)
-            break;
-        stamps.push_back(clock.nsecsElapsed());
-    }
-    close(fd);
-    return stamps;
 }
 
 // Jog: the real Timer1 in the real event loop, against a plain precise QTimer.
@@ -315,296 +219,6 @@ void idle_reference_rows(TForm1& form) {
     form.showNormal();
     row("idle CPU, window minimized", fmt("%.2f %% of a core", minimized), "poll stopped",
         stopped && form.Timer2->isActive());
-}
-
-// A second window with the board view open beside it, as --board starts it, its session kept
-// on disk as the program keeps it (in a folder of the bench's own); the first window's poll is
-// stopped meanwhile, so that one poll runs as in the rows above.
-void board_view_rows(TForm1& form) {
-    // As the program does at its start, before any reading is given.
-    diagnosis::Hypotheses::for_supply(board::kDefaultSupply);
-    form.Timer2->stop();
-    SimulatedBoard vboard;
-    QTemporaryDir data;
-    SilentSink vsink;
-    BenchWindows windows(vboard, &vboard.boards(), vsink,
-                         data.filePath(QStringLiteral("sessions")).toStdString());
-    BoardView& view = windows.view;
-    TForm1& vform = windows.form;
-    vform.show();
-    // As on a bench PC's 1024 x 768 screen: placed over the main window, then made a little
-    // smaller by hand, the drawing scaled to it.
-    view.fit_to_screen(QRect(0, 0, 1024, 768), QRect(0, 0, 512, 649), QMargins());
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
-        std::fprintf(stderr, "bench: the board view was never shown\n");
-    view.resize(1000, 740);
-    QTest::qWait(100);
-    const double scale = view.canvas()->scale();
-    while (vform.procedure().step_no() < 15)
-        vform.procedure().next();
-    // The check list of the step and one motor's path lit, as while a person checks it.
-    view.select_row(0);
-    std::vector<RunStats> runs;
-    // Frames over the jogs' own time: the floor's runs between them draw nothing.
-    long frames = 0;
-    qint64 jogging_ns = 0;
-    std::vector<RunStats> floor_runs;
-    for (int rep = 0; rep < 7; ++rep) {
-        const long frames0 = view.frames();
-        QElapsedTimer jogging;
-        jogging.start();
-        add_run(runs, timed_run(
-                          *vform.Timer1, [&] { vform.Button4Click(); },
-                          [&] { return vform.Timer1->isActive(); }));
-        frames += view.frames() - frames0;
-        jogging_ns += jogging.nsecsElapsed();
-        add_run(floor_runs, bare_timerfd_run());
-    }
-    const double fps = double(frames) / (double(jogging_ns) / 1e9);
-    report_runs("jog with the board view open", runs, true);
-    report_runs("jog with the board view open, machine's floor in between (reference)", floor_runs,
-                false);
-    row("board view: drawing scale on the 1024 x 768 screen", fmt("%.3f", scale),
-        ">= 10/11 (type >= 10 px)", scale >= 10.0 / 11 - 1e-9);
-    row("board view frames a second during jogs", fmt("%.1f", fps), "<= 31", fps <= 31);
-
-    // The same with readings given while the motors turn, by the check list's yes/no buttons,
-    // each reading kept on disk by the keeper's thread at once, judged and drawn once the jogs
-    // stop: one in every jog (every 150 ms, faster than a person reads a meter) is judged; one
-    // every 50 ms shows what a reading costs the ticks.
-    auto with_readings = [&](int every_ms, const std::string& what, bool judged) {
-        std::vector<RunStats> given_runs;
-        const long writes0 = windows.keeper.state().writes;
-        std::vector<double> reading_ms;
-        QTimer giver;
-        giver.setInterval(every_ms);
-        QObject::connect(&giver, &QTimer::timeout, [&] {
-            const int n = int(reading_ms.size());
-            const int r = n % view.check_list()->rowCount();
-            QElapsedTimer cost;
-            cost.start();
-            (n % 2 ? view.as_expected_button(r) : view.not_so_button(r))->click();
-            reading_ms.push_back(double(cost.nsecsElapsed()) / 1e6);
-        });
-        std::vector<RunStats> floor_runs;
-        for (int rep = 0; rep < 7; ++rep) {
-            add_run(given_runs, timed_run(
-                                    *vform.Timer1,
-                                    [&] {
-                                        giver.start();
-                                        vform.Button4Click();
-                                    },
-                                    [&] { return vform.Timer1->isActive(); }));
-            if (judged)
-                add_run(floor_runs, bare_timerfd_run());
-        }
-        giver.stop();
-        windows.keeper.flush();
-        report_runs(what, given_runs, judged);
-        if (judged)
-            report_runs(what + ", machine's floor in between (reference)", floor_runs, false);
-        // Once the jogs stop, the last reading's verdict is in the list.
-        const int last = int(reading_ms.size()) - 1;
-        const QString wanted =
-            last % 2 ? QStringLiteral("как ожидалось") : QStringLiteral("не так");
-        QTest::qWait(50);
-        const QString shown =
-            view.check_list()->item(last % view.check_list()->rowCount(), 4)->text();
-        row(what + ": verdicts shown once the jogs stop", shown == wanted ? "yes" : "no",
-            judged ? "yes" : "", judged ? shown == wanted : -1);
-        row(what + ": readings given", fmt("%.0f", double(reading_ms.size())));
-        row(what + ": GUI time a reading, median", fmt("%.3f ms", median(reading_ms)));
-        row(what + ": GUI time a reading, max",
-            fmt("%.3f ms", reading_ms.empty()
-                               ? 0.0
-                               : *std::max_element(reading_ms.begin(), reading_ms.end())));
-        const long written = windows.keeper.state().writes - writes0;
-        row(what + ": session files written", fmt("%.0f", double(written)), "> 0, whole",
-            written > 0 && windows.keeper.state().ok);
-    };
-    with_readings(150, "jog, board view, a reading in each jog", true);
-    with_readings(50, "jog, board view, a reading every 50 ms (reference)", false);
-    row("idle CPU with the board view open", fmt("%.2f %% of a core", idle_cpu()));
-
-    // A reading typed into the check list: from the key that completes it to the frame with
-    // the point's mark in its verdict's colour on the screen, a right and a wrong one in turn.
-    while (vform.procedure().step_no() > 1)
-        vform.procedure().back();
-    const QPoint mark = board::at(*board::node("TM5.2:1")) * scale;
-    std::vector<double> shown_ms;
-    for (int rep = 0; rep < 100; ++rep) {
-        const bool right = rep % 2;
-        QLineEdit* entry = view.entry(2);
-        entry->setText(right ? QStringLiteral("4,") : QStringLiteral("0,"));
-        QTest::qWait(40); // the last frame, if any, is on the screen
-        const board::MarkKind wanted =
-            right ? board::MarkKind::AsExpected : board::MarkKind::NotAsExpected;
-        QElapsedTimer clock;
-        clock.start();
-        QTest::keyClick(entry, right ? Qt::Key_9 : Qt::Key_1);
-        while (!fixtures::mark_seen(view.canvas()->frame(), mark, wanted) && clock.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        shown_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
-    }
-    row("board window: reading typed -> verdict drawn, median", fmt("%.2f ms", median(shown_ms)));
-    const double shown_p99 = percentile(shown_ms, 99);
-    row("board window: reading typed -> verdict drawn, p99", fmt("%.2f ms", shown_p99), "<= 16 ms",
-        shown_p99 <= 16);
-    form.Timer2->start();
-}
-
-// The GUI thread's CPU over the two seconds after the board window jumps to another step, in %
-// of a core: as on a 1024 x 768 screen, the mouse resting on the check list, the guide followed
-// by keyboard (motor X as expected, motor Y not), Ctrl+N taking its point at another step with the
-// suspects showing; then on along the guide to a step of six rows.
-void jump_rows(TForm1& form) {
-    form.Timer2->stop();
-    SimulatedBoard vboard;
-    BoardView view(vboard.boards(), false);
-    TapPort tap(vboard, [&](int, int) { view.written(); });
-    SilentSink vsink;
-    TForm1 vform(tap, vsink);
-    link_board_view(vform, view);
-    view.fit_to_screen(QRect(0, 0, 1024, 768), QRect(0, 0, 512, 649), QMargins());
-    view.show();
-    view.activateWindow();
-    if (!QTest::qWaitForWindowActive(&view))
-        std::fprintf(stderr, "bench: the board view was never active\n");
-    QWidget* rows = view.check_list()->viewport();
-    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(60, 16));
-    QTest::mouseMove(rows, QPoint(60, 16));
-    const auto thread_cpu_s = [] {
-        rusage u{};
-        getrusage(RUSAGE_THREAD, &u);
-        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-               double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-    };
-    // Until the guide has answered the readings so far.
-    const auto guide_answered = [&] {
-        const diagnosis::Proposal next = diagnosis::propose(view.session(), view.step());
-        const QString id = next.point ? QString::fromStdString(next.point->id()) : QString();
-        QElapsedTimer waited;
-        waited.start();
-        while (!view.suspects()->toPlainText().contains(QStringLiteral("(%1)").arg(id)) &&
-               waited.elapsed() < 10000)
-            QTest::qWait(20);
-    };
-    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QTest::keyClick(QApplication::focusWidget(), k, mods);
-    };
-    guide_answered();
-    key(Qt::Key_N, Qt::ControlModifier);
-    key(Qt::Key_Plus);
-    guide_answered();
-    key(Qt::Key_N, Qt::ControlModifier);
-    key(Qt::Key_Asterisk);
-    guide_answered();
-    const auto busy_after_jump = [&] {
-        key(Qt::Key_N, Qt::ControlModifier);
-        const double cpu0 = thread_cpu_s();
-        QElapsedTimer clock;
-        clock.start();
-        QTest::qWait(2000);
-        const double busy = (thread_cpu_s() - cpu0) / (double(clock.nsecsElapsed()) / 1e9) * 100.0;
-        row("CPU after a jump to another step (GUI thread, 2 s after Ctrl+N to step " +
-                std::to_string(view.step()) + ", " + std::to_string(view.check_list()->rowCount()) +
-                " rows)",
-            fmt("%.2f %% of a core", busy), "< 10 %", busy < 10);
-    };
-    busy_after_jump();
-    // On along the guide, each point as expected, to a step of six rows: there, rows as high as
-    // their wrapped names once kept the list's scroll bar coming and going.
-    for (int i = 0; i < 8; ++i) {
-        // The guide's answer to this reading: the same point may come again at another step.
-        const long asked = view.proposals();
-        key(Qt::Key_Plus);
-        QElapsedTimer answered;
-        answered.start();
-        while ((view.proposals() == asked || view.proposing()) && answered.elapsed() < 10000)
-            QTest::qWait(20);
-        const diagnosis::Proposal next = diagnosis::propose(view.session(), view.step());
-        if (next.kind != diagnosis::Proposal::Kind::Next || !next.point)
-            break;
-        if (next.point->step != view.step() && diagnosis::step_points(next.point->step).size() >= 6)
-            break;
-        key(Qt::Key_N, Qt::ControlModifier);
-    }
-    busy_after_jump();
-    form.Timer2->start();
-}
-
-// The board window open and the bench meter streaming into its meter box: libsigrok's demo
-// driver at 1 kHz on the meter's own thread, its samples thinned to ten a second for the GUI.
-void meter_rows(TForm1& form) {
-    form.Timer2->stop();
-    SimulatedBoard vboard;
-    BoardView view(vboard.boards(), false, nullptr, "null");
-    TapPort tap(vboard, [&](int, int) { view.written(); });
-    SilentSink vsink;
-    TForm1 vform(tap, vsink);
-    link_board_view(vform, view);
-    MeterPanel& panel = *view.meter_panel();
-    long samples = 0;
-    std::vector<std::vector<qint64>> arrived; // ns, while jogging, by jog
-    QElapsedTimer clock;
-    clock.start();
-    bool jogging_now = false;
-    QObject::connect(&panel.meter(), &meter::Meter::sample, [&] {
-        ++samples;
-        if (jogging_now)
-            arrived.back().push_back(clock.nsecsElapsed());
-    });
-    panel.meter().open(meter::parse_spec(
-        "demo:analog_channels=1:logic_channels=0:samplerate=1000:amplitude=0:offset=4.987"));
-    vform.show();
-    // Placed as in the board view's rows above.
-    view.fit_to_screen(QRect(0, 0, 1024, 768), QRect(0, 0, 512, 649), QMargins());
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
-        std::fprintf(stderr, "bench: the board view was never shown\n");
-    view.resize(1000, 740);
-    QElapsedTimer wait;
-    wait.start();
-    while (samples == 0 && wait.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (samples == 0)
-        std::fprintf(stderr, "bench: the demo meter sent nothing\n");
-    while (vform.procedure().step_no() < 15)
-        vform.procedure().next();
-    view.select_row(0);
-    std::vector<RunStats> runs;
-    for (int rep = 0; rep < 7; ++rep) {
-        jogging_now = true;
-        arrived.emplace_back();
-        add_run(runs, timed_run(
-                          *vform.Timer1, [&] { vform.Button4Click(); },
-                          [&] { return vform.Timer1->isActive(); }));
-        jogging_now = false;
-    }
-    // After the jogs, not between them: samples held up meanwhile would reach the GUI in a
-    // burst at the next jog's start.
-    std::vector<RunStats> floor_runs;
-    for (int rep = 0; rep < 7; ++rep)
-        add_run(floor_runs, bare_timerfd_run());
-    // Samples a second over the spans between them within each jog: a count over the whole
-    // time would catch one more at an edge.
-    double gaps = 0, span_ns = 0;
-    for (const std::vector<qint64>& jog : arrived)
-        if (jog.size() >= 2) {
-            gaps += double(jog.size() - 1);
-            span_ns += double(jog.back() - jog.front());
-        }
-    const double rate = span_ns > 0 ? gaps / (span_ns / 1e9) : 0;
-    report_runs("jog with the board view open, meter at 1 kHz", runs, true);
-    report_runs("jog with the board view open, meter at 1 kHz, machine's floor just after "
-                "(reference)",
-                floor_runs, false);
-    row("meter samples reaching the GUI a second", fmt("%.1f", rate), "<= 10",
-        rate > 0 && rate <= 10);
-    row("idle CPU with the meter streaming at 1 kHz", fmt("%.2f %% of a core", idle_cpu()));
-    panel.meter().close();
-    form.Timer2->start();
 }
 
 // Step entry and port calls.

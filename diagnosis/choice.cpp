@@ -85,9 +85,10 @@ double Guide::gain(const Point& c) const {
     thread_local std::vector<Class> classes;
     thread_local std::vector<char> keeps; // keeps[k * n + j]: a reading as k predicts leaves j
     thread_local std::vector<double> sub;
+    // Read again, the same reading weighs less only on the members that take it as a slip.
     const auto outcome = [&](int m) -> std::uint16_t {
         if (read)
-            return h_.explains(m, *read) ? 0 : 1;
+            return h_.agreement(m, *read) <= slip(*read) * (1 + 1e-9) ? 1 : 0;
         return h_.outcome(m, c.step, at);
     };
     classes.clear();
