@@ -17,6 +17,7 @@
 #include "port/tap_port.h"
 #include "rss.h"
 #include "session/session_file.h"
+#include "timer/background.h"
 #include "ui/board_link.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
@@ -58,6 +59,7 @@ int open_boxes() {
 } // namespace
 
 int main(int argc, char** argv) {
+    qor::share_one_heap();
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;

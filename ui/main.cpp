@@ -4,6 +4,7 @@
 #include "port/tap_port.h"
 #include "procedure/picture_folder.h"
 #include "report/command.h"
+#include "timer/background.h"
 #include "ui/board_link.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
@@ -80,6 +81,7 @@ struct StartMessages {
 } // namespace
 
 int main(int argc, char** argv) {
+    qor::share_one_heap();
     QCoreApplication::setApplicationName(QStringLiteral("test-qor-cnc"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(qor::kVersion));
     qor::Options options = qor::parse_options(arguments_of(argc, argv));
