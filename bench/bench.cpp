@@ -23,8 +23,7 @@
 #include "session/keeper.h"
 #include "tests/mark_seen.h"
 #include "tests/rss.h"
-#include "ui/bench_windows.h"
-#include "ui/board_link.h"
+#include "timer/background.h"
 #include "ui/board_view.h"
 #include "ui/meter_panel.h"
 #include "ui/tform1.h"
@@ -440,6 +439,7 @@ bool pictures_here() {
 } // namespace
 
 int main(int argc, char** argv) {
+    qor::share_one_heap();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && std::string(argv[1]) == "--child")

@@ -321,7 +321,16 @@ SessionRecord load_session(const QString& path) {
     constexpr qint64 kLimit = 16 * 1024 * 1024;
     if (f.size() > kLimit)
         fail(QStringLiteral("%1: not a session, %2 bytes").arg(path).arg(f.size()));
-    const QByteArray bytes = f.read(kLimit + 1);
+    // Read as it comes rather than into a buffer of the limit's size: once a block that large
+    // is freed, the allocator keeps up to twice as much freed memory instead of giving it back.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(f.size()) + 1);
+    char chunk[16 * 1024];
+    for (qint64 n; (n = f.read(chunk, sizeof chunk)) > 0;) {
+        bytes.append(chunk, qsizetype(n));
+        if (bytes.size() > kLimit)
+            fail(QStringLiteral("%1: not a session, over %2 bytes").arg(path).arg(kLimit));
+    }
     if (f.error() != QFileDevice::NoError)
         fail(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
     try {

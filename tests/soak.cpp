@@ -16,6 +16,7 @@
 #include "port/simulated_board.h"
 #include "rss.h"
 #include "session/session_file.h"
+#include "timer/background.h"
 #include "ui/bench_windows.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
@@ -57,6 +58,7 @@ int open_boxes() {
 } // namespace
 
 int main(int argc, char** argv) {
+    qor::share_one_heap();
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;

@@ -45,6 +45,7 @@ private slots:
     void edges_open_data();
     void edges_open();
     void load_names_the_file();
+    void too_large_to_be_a_session();
     void full_disk_keeps_the_old_file();
     void read_only_folder();
 };
@@ -371,6 +372,28 @@ void TestSession::load_names_the_file() {
 }
 
 // A write that the disk cuts short leaves the file that was there, and says why.
+// Something far larger than any session is refused, whether its size shows beforehand or
+// only as it is read (a device that never ends).
+void TestSession::too_large_to_be_a_session() {
+    QTemporaryDir dir;
+    const QString large = dir.filePath("large.json");
+    {
+        QFile f(large);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(17 * 1024 * 1024));
+    }
+    for (const auto& [path, why] :
+         {std::pair{large, QString(": not a session, 17825792 bytes")},
+          std::pair{QString("/dev/zero"), QString(": not a session, over 16777216 bytes")}}) {
+        try {
+            load_session(path);
+            QFAIL(qPrintable(path + " loaded"));
+        } catch (const SessionError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), path + why);
+        }
+    }
+}
+
 void TestSession::full_disk_keeps_the_old_file() {
     QTemporaryDir dir;
     const QString path = dir.filePath("report.pdf");

@@ -1,5 +1,6 @@
 #include "timer/background.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -7,6 +8,10 @@ namespace qor {
 
 void run_in_background() {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+}
+
+void share_one_heap() {
+    mallopt(M_ARENA_MAX, 1);
 }
 
 } // namespace qor

@@ -7,4 +7,11 @@ namespace qor {
 // idle, so such a thread still moves on a busy machine.
 void run_in_background();
 
+// Every thread allocates from the one heap the GUI thread uses. Left to itself the allocator
+// gives each thread a heap of its own, and Qt's pooled drawing threads, which come and go, the
+// painters and the fault finder each keep the memory they freed there: resident memory then
+// creeps up for hours while the memory in use stays flat. Call it first thing in main, before
+// any thread starts; a thread that already allocated keeps its heap.
+void share_one_heap();
+
 } // namespace qor

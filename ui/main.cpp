@@ -3,6 +3,7 @@
 #include "port/select.h"
 #include "procedure/picture_folder.h"
 #include "report/command.h"
+#include "timer/background.h"
 #include "ui/bench_windows.h"
 #include "ui/board_view.h"
 #include "ui/error_box.h"
@@ -79,6 +80,7 @@ struct StartMessages {
 } // namespace
 
 int main(int argc, char** argv) {
+    qor::share_one_heap();
     QCoreApplication::setApplicationName(QStringLiteral("test-qor-cnc"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(qor::kVersion));
     qor::Options options = qor::parse_options(arguments_of(argc, argv));
