@@ -12,6 +12,16 @@ namespace qor::diagnosis::detail {
 
 using board::joined;
 
+namespace {
+
+// A point read already, read again the same: what it can still tell of a member is whether the
+// member takes that reading as a slip (1) or not (0); only a slip weighs less.
+std::uint16_t takes_as_slip(const Hypotheses& h, int member, const Evidence& e) {
+    return h.agreement(member, e) <= slip(e) * (1 + 1e-9) ? 1 : 0;
+}
+
+} // namespace
+
 // What it takes to read a point from where the technician is: moving the probe, changing
 // the step, powering off for the ground's continuity (first, or after everything else),
 // plugging the motors in.
@@ -54,9 +64,7 @@ bool Guide::drivers_read(Axis axis) const {
 // often it is read), else the outcome the member predicts.
 template <class Use> auto Guide::by_outcome(const Point& c, Use use) const {
     if (const Evidence* e = evidence_at(c))
-        return use([this, e](int m) -> std::uint16_t {
-            return h_.agreement(m, *e) <= slip(*e) * (1 + 1e-9) ? 1 : 0;
-        });
+        return use([this, e](int m) { return takes_as_slip(h_, m, *e); });
     const int at = board::meter_index(c.id());
     return use([this, &c, at](int m) { return h_.outcome(m, c.step, at); });
 }
@@ -85,11 +93,8 @@ double Guide::gain(const Point& c) const {
     thread_local std::vector<Class> classes;
     thread_local std::vector<char> keeps; // keeps[k * n + j]: a reading as k predicts leaves j
     thread_local std::vector<double> sub;
-    // Read again, the same reading weighs less only on the members that take it as a slip.
     const auto outcome = [&](int m) -> std::uint16_t {
-        if (read)
-            return h_.agreement(m, *read) <= slip(*read) * (1 + 1e-9) ? 1 : 0;
-        return h_.outcome(m, c.step, at);
+        return read ? takes_as_slip(h_, m, *read) : h_.outcome(m, c.step, at);
     };
     classes.clear();
     double total = 0;

@@ -84,7 +84,7 @@ const Point* pair_doubt(const SessionRecord& s, const std::vector<std::string>& 
             single = m;
     if (single < 0)
         return nullptr;
-    const int found_group = h.families()[static_cast<std::size_t>(h.family_of(single))].group;
+    const int found_group = h.group_of(single);
     const std::vector<int> candidates = best_explaining(h, ev, wrong, score, found_group);
     const double single_fit = scores.loglik[static_cast<std::size_t>(single)];
     std::set<std::pair<int, std::string>> measured;
@@ -99,9 +99,7 @@ const Point* pair_doubt(const SessionRecord& s, const std::vector<std::string>& 
     for (std::size_t i = 0; i < candidates.size(); ++i)
         for (std::size_t j = i + 1; j < candidates.size(); ++j) {
             const int a = candidates[i], b = candidates[j];
-            const auto& fa = h.families()[static_cast<std::size_t>(h.family_of(a))];
-            const auto& fb = h.families()[static_cast<std::size_t>(h.family_of(b))];
-            if (fa.group == fb.group)
+            if (h.group_of(a) == h.group_of(b))
                 continue;
             // Each needed: a wrong reading it explains and the other does not.
             bool a_needed = false, b_needed = false;
@@ -209,7 +207,7 @@ const Point* supply_doubt(const SessionRecord& s, const std::vector<std::string>
     if (single < 0)
         return nullptr;
     const double single_fit = scores.loglik[static_cast<std::size_t>(single)];
-    const int found_group = h.families()[static_cast<std::size_t>(h.family_of(single))].group;
+    const int found_group = h.group_of(single);
     for (const Point& p : step_points(kFirstStep)) {
         const Entry* read = s.find(p.step, p.id());
         if (read && !reversed(read->value))
@@ -217,8 +215,7 @@ const Point* supply_doubt(const SessionRecord& s, const std::vector<std::string>
         // The supply's likeliest member that explains a wrong reading.
         int supply = -1;
         for (int m = 1; m < h.members(); ++m) {
-            if (h.fault(m).part() != p.id() ||
-                h.families()[static_cast<std::size_t>(h.family_of(m))].group == found_group ||
+            if (h.fault(m).part() != p.id() || h.group_of(m) == found_group ||
                 std::none_of(wrong.begin(), wrong.end(),
                              [&](std::size_t i) { return h.explains(m, ev[i]); }))
                 continue;
@@ -230,7 +227,7 @@ const Point* supply_doubt(const SessionRecord& s, const std::vector<std::string>
         // Beside it, the families on other paths that read unlike a good board where it
         // leaves a reading unexplained.
         std::vector<int> beside(h.families().size(), -1);
-        const int supply_group = h.families()[static_cast<std::size_t>(h.family_of(supply))].group;
+        const int supply_group = h.group_of(supply);
         for (const Evidence& e : ev)
             if (!h.explains(supply, e))
                 touching(h, scores, e, beside);

@@ -22,7 +22,7 @@ Guide::Guide(const SessionRecord& s, int current, std::shared_ptr<const Hypothes
     mass_.assign(static_cast<std::size_t>(no_fault_ + 1), 0.0);
     family_mass_.assign(h_.families().size(), 0.0);
     for (int m = 0; m < h_.members(); ++m) {
-        const int g = m == 0 ? no_fault_ : h_.families()[family(m)].group;
+        const int g = h_.group_of(m);
         group_[static_cast<std::size_t>(m)] = g;
         mass_[static_cast<std::size_t>(g)] += post_[static_cast<std::size_t>(m)];
         if (m > 0)

@@ -94,6 +94,11 @@ public:
     double prior(int member) const { return prior_[member]; }
     const std::vector<Family>& families() const { return families_; }
     int groups() const { return groups_; }
+    // The group of a member's family: the parts no reading tells apart; groups() for no fault.
+    int group_of(int member) const {
+        const int f = family_of(member);
+        return f < 0 ? groups_ : families_[static_cast<std::size_t>(f)].group;
+    }
     // The family indices of a group, most likely first by prior.
     const std::vector<int>& group(int g) const { return group_members_[g]; }
 

@@ -69,9 +69,7 @@ std::optional<Pair> two_needed(const SessionRecord& s) {
     for (std::size_t i = 0; i < candidates.size(); ++i)
         for (std::size_t j = i + 1; j < candidates.size(); ++j) {
             const int a = candidates[i], b = candidates[j];
-            const auto& fa = h.families()[static_cast<std::size_t>(h.family_of(a))];
-            const auto& fb = h.families()[static_cast<std::size_t>(h.family_of(b))];
-            if (fa.group == fb.group)
+            if (h.group_of(a) == h.group_of(b))
                 continue; // the same path: one fault's readings
             double l = prior(a, b);
             for (const Evidence& e : ev)
