@@ -35,6 +35,20 @@
 
 namespace qor::bench {
 
+namespace {
+
+// As on a bench PC's 1024 x 768 screen: placed over the main window, then made a little
+// smaller by hand, the drawing scaled to it.
+void place_on_a_bench_screen(BoardView& view) {
+    view.fit_to_screen(QRect(0, 0, 1024, 768), QRect(0, 0, 512, 649), QMargins());
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        std::fprintf(stderr, "bench: the board view was never shown\n");
+    view.resize(1000, 740);
+}
+
+} // namespace
+
 // A second window with the board view open beside it, as --board starts it, its session kept
 // on disk as the program keeps it (in a folder of the bench's own); the first window's poll is
 // stopped meanwhile, so that one poll runs as in the rows above.
@@ -50,13 +64,7 @@ void board_view_rows(TForm1& form) {
     BoardView& view = windows.view;
     TForm1& vform = windows.form;
     vform.show();
-    // As on a bench PC's 1024 x 768 screen: placed over the main window, then made a little
-    // smaller by hand, the drawing scaled to it.
-    view.fit_to_screen(QRect(0, 0, 1024, 768), QRect(0, 0, 512, 649), QMargins());
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
-        std::fprintf(stderr, "bench: the board view was never shown\n");
-    view.resize(1000, 740);
+    place_on_a_bench_screen(view);
     QTest::qWait(100);
     const double scale = view.canvas()->scale();
     while (vform.procedure().step_no() < 15)
@@ -276,12 +284,7 @@ void meter_rows(TForm1& form) {
     panel.meter().open(meter::parse_spec(
         "demo:analog_channels=1:logic_channels=0:samplerate=1000:amplitude=0:offset=4.987"));
     vform.show();
-    // Placed as in the board view's rows above.
-    view.fit_to_screen(QRect(0, 0, 1024, 768), QRect(0, 0, 512, 649), QMargins());
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
-        std::fprintf(stderr, "bench: the board view was never shown\n");
-    view.resize(1000, 740);
+    place_on_a_bench_screen(view);
     QElapsedTimer wait;
     wait.start();
     while (samples == 0 && wait.elapsed() < 5000)
