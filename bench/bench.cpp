@@ -220,6 +220,34 @@ void idle_reference_rows(TForm1& form) {
         stopped && form.Timer2->isActive());
 }
 
+// What handing the heap's free pages back costs the GUI thread once a minute: a heap of the
+// program's windows and a few thousand blocks of a session's sizes, every other one still held,
+// as a morning of sessions leaves it.
+void give_back_rows() {
+    std::mt19937 pick(20261219);
+    std::uniform_int_distribution<std::size_t> size(16, 2048);
+    std::vector<double> us;
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::unique_ptr<char[]>> blocks(20'000);
+        for (auto& b : blocks) {
+            const std::size_t n = size(pick);
+            b.reset(new char[n]);
+            b[0] = b[n - 1] = 1;
+        }
+        for (std::size_t i = 0; i < blocks.size(); i += 2)
+            blocks[i].reset();
+        QElapsedTimer clock;
+        clock.start();
+        give_back_free_memory();
+        us.push_back(double(clock.nsecsElapsed()) / 1000);
+    }
+    row("free pages handed back (once a minute, not while jogging): one call, median",
+        fmt("%.0f us", median(us)));
+    row("free pages handed back: one call, most",
+        fmt("%.0f us", *std::max_element(us.begin(), us.end())), "<= 10 ms",
+        *std::max_element(us.begin(), us.end()) <= 10'000);
+}
+
 // Step entry and port calls.
 void call_rows(char* program) {
     std::vector<char*> args{program};
@@ -500,8 +528,10 @@ int main(int argc, char** argv) {
             jog_rows(form);
         if (wanted("poll"))
             poll_rows(form);
-        if (wanted("idle"))
+        if (wanted("idle")) {
             idle_reference_rows(form);
+            give_back_rows();
+        }
         if (wanted("board-view"))
             board_view_rows(form);
         if (wanted("jump"))

@@ -4,10 +4,10 @@
 // Memory is sampled after the warm-up and judged by the slopes of least-squares lines through
 // the samples. A run of ten minutes or more, sampled every 5 s: resident memory (what the
 // machine feels) at most 256 KiB an hour. A shorter run, sampled every second: resident memory
-// less than 1 MB up from warm-up to end; the heap's bytes in use, fitted against the error
-// boxes, the actions and the time (heap_faults in rss.h), are printed. Resident memory cannot judge a short
-// run: the allocator serves a small leak from free chunks it already has, for minutes. Both
-// are printed either way.
+// less than 1 MB up from warm-up to end, both taken with the free pages handed back; the heap's
+// bytes in use, fitted against the error boxes, the actions and the time (heap_faults in rss.h),
+// are printed. Resident memory cannot judge a short run: the allocator serves a small leak from
+// free chunks it already has, for minutes. Both are printed either way.
 //   soak SECONDS [WARMUP_SECONDS [SAMPLES_FILE]]     (run under an X server, see soak.sh)
 // SAMPLES_FILE gets one line per sample: seconds, actions, error boxes, step, heap KiB and
 // resident KiB.
@@ -36,7 +36,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -143,6 +142,9 @@ int main(int argc, char** argv) {
         if (QApplication::activeModalWidget())
             return;
         if (rss_warm == 0 && clock.elapsed() > warmup * 1000) {
+            // Measured right after a hand-back of free pages, as the end is: the program hands
+            // them back once a minute, and a minute's freed memory would otherwise decide.
+            give_back_free_memory();
             rss_warm = rss_kib();
             heap_warm = heap_kib();
             parts_warm = rss_parts();
@@ -239,8 +241,12 @@ int main(int argc, char** argv) {
     const HeapGrowth heap = heap_growth(heap_samples);
     const double span = samples.empty() ? 0 : samples.back().seconds - samples.front().seconds;
     // What the allocator keeps of freed memory, given back here to tell it from live memory.
-    malloc_trim(0);
+    QElapsedTimer trim_clock;
+    trim_clock.start();
+    give_back_free_memory();
+    const double trim_us = double(trim_clock.nsecsElapsed()) / 1000;
     const RssParts parts_trimmed = rss_parts();
+    const double rss_trimmed = rss_kib();
 
     // Settle: a good box, any jog run ended, then a few polls.
     form.Edit1->setText("888");
@@ -261,13 +267,13 @@ int main(int argc, char** argv) {
             shown += pin_weight(pin);
     const int port = board.Inp32(0x378);
 
-    const double growth = rss_end - rss_warm;
+    const double growth = rss_trimmed - rss_warm;
     std::printf("soak: %ld actions in %d s, %ld jog ticks, %ld error boxes, at most %d open at "
                 "once; resident "
-                "%.0f KiB after warm-up, %.0f KiB at the end (%+.0f KiB); panels show %d, label "
-                "%s, port holds %d\n",
-                actions, seconds, jog_ticks, boxes_shown, max_open, rss_warm, rss_end, growth,
-                shown, qPrintable(form.Label5->text()), port);
+                "%.0f KiB after warm-up, %.0f KiB at the end, %.0f KiB with the free pages handed "
+                "back (%+.0f KiB); panels show %d, label %s, port holds %d\n",
+                actions, seconds, jog_ticks, boxes_shown, max_open, rss_warm, rss_end, rss_trimmed,
+                growth, shown, qPrintable(form.Label5->text()), port);
     // The session shown is the one on disk.
     windows.keeper.flush();
     const session::Keeper::State kept = windows.keeper.state();
@@ -294,10 +300,11 @@ int main(int argc, char** argv) {
                 heap_warm, heap_end, heap_end - heap_warm, heap.bytes_per_box,
                 heap.bytes_per_action, heap.kib_per_hour);
     std::printf("soak: resident growth %+.0f KiB per hour (least squares over %zu samples, %.0f "
-                "s); anonymous %.0f -> %.0f KiB (%.0f after malloc_trim), file %.0f -> %.0f KiB, "
+                "s); anonymous %.0f -> %.0f KiB (%.0f with free pages handed back, in %.0f us), "
+                "file %.0f -> %.0f KiB, "
                 "shared %.0f -> %.0f KiB\n",
                 per_hour, samples.size(), span, parts_warm.anon, parts_end.anon, parts_trimmed.anon,
-                parts_warm.file, parts_end.file, parts_warm.shmem, parts_end.shmem);
+                trim_us, parts_warm.file, parts_end.file, parts_warm.shmem, parts_end.shmem);
     if (samples_file) {
         if (FILE* out = std::fopen(samples_file, "w")) {
             std::fprintf(out, "# seconds actions boxes step heap_kib resident_kib\n");

@@ -14,4 +14,8 @@ void share_one_heap() {
     mallopt(M_ARENA_MAX, 1);
 }
 
+void give_back_free_memory() {
+    malloc_trim(0);
+}
+
 } // namespace qor

@@ -14,4 +14,9 @@ void run_in_background();
 // any thread starts; a thread that already allocated keeps its heap.
 void share_one_heap();
 
+// Hands the heap's free pages back to the system. The one heap keeps what it freed between the
+// blocks still in use, and over hours of sessions resident memory climbs in steps while the
+// memory in use stays flat. About a millisecond on the program's heap; not for the jog tick's path.
+void give_back_free_memory();
+
 } // namespace qor

@@ -1,5 +1,6 @@
 #include "ui/bench_windows.h"
 
+#include "timer/background.h"
 #include "ui/board_link.h"
 
 namespace qor {
@@ -22,6 +23,12 @@ BenchWindows::BenchWindows(PortIo& io, const board::BoardsByAddress* boards, Err
       form(tap, errors) {
     view.keep_with(keeper);
     link_board_view(form, view);
+    // Not during a jog: the tick must not wait for the heap.
+    QObject::connect(&give_back_, &QTimer::timeout, [this] {
+        if (!form.Timer1->isActive())
+            give_back_free_memory();
+    });
+    give_back_.start(kGiveBackEveryMs);
 }
 
 } // namespace qor

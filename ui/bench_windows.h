@@ -6,6 +6,8 @@
 #include "ui/board_view.h"
 #include "ui/tform1.h"
 
+#include <QTimer>
+
 namespace qor {
 
 class ErrorSink;
@@ -14,8 +16,11 @@ class PortIo;
 // The main window and the board window tied as the program ties them. Every session is kept on
 // disk as it goes; the keeper outlives the board window and writes what is left when it goes.
 // The board window is told of each byte on its way to the port, and of a port lost or refusing.
+// Once a minute, while no motor turns, the heap's free pages go back to the system.
 class BenchWindows {
 public:
+    static constexpr int kGiveBackEveryMs = 60'000;
+
     // boards: the simulated board's, which the drawing reads; null on a real port, where the
     // bytes written are recorded here for it. keeper_folder: empty for the person's own.
     BenchWindows(PortIo& io, const board::BoardsByAddress* boards, ErrorSink& errors,
@@ -30,6 +35,9 @@ public:
     BoardView view;
     TapPort tap;
     TForm1 form;
+
+private:
+    QTimer give_back_;
 };
 
 } // namespace qor
