@@ -57,6 +57,11 @@ QString when_measured(const SessionRecord& s) {
     return times.size() == 1 ? day(times.first()) : day(times.first()) + " — " + day(times.last());
 }
 
+// The training faults are kept as one text, "GND@open, +12V@9" for two.
+bool several_faults(const SessionRecord& s) {
+    return s.fault.find(", ") != std::string::npos;
+}
+
 QString port_text(const SessionRecord& s) {
     QString port = s.port.empty() ? QStringLiteral("не записан") : q(s.port);
     if (s.simulated.value_or(false))
@@ -105,9 +110,11 @@ QString front_html(const SessionRecord& s, const Diagnosis& d, const QDateTime& 
     h += QStringLiteral("<h2>Отчёт о проверке контроллера QOR-cnc</h2>");
     // A training board's report can never pass for a real board's.
     if (!s.fault.empty())
-        h += QStringLiteral("<p class=\"finding\">Учебная плата: имитация с неисправностью "
-                            "<b>%1</b>, это не отчёт о настоящей плате.</p>")
-                 .arg(q(s.fault));
+        h += QStringLiteral("<p class=\"finding\">Учебная плата: имитация с %1 "
+                            "<b>%2</b>, это не отчёт о настоящей плате.</p>")
+                 .arg(several_faults(s) ? QStringLiteral("неисправностями")
+                                        : QStringLiteral("неисправностью"),
+                      q(s.fault));
     h += QStringLiteral("<h3>Что неисправно</h3>");
     // How much was checked comes first: a few readings as expected are no passed board.
     if (const std::string line = diagnosis::checked_line(s); !line.empty() && d.total() > 0)
@@ -158,7 +165,9 @@ QString front_html(const SessionRecord& s, const Diagnosis& d, const QDateTime& 
                                : QStringLiteral(" (сеанс записала версия %1)").arg(q(s.program))));
     row(QStringLiteral("Порт"), port_text(s));
     if (!s.fault.empty())
-        row(QStringLiteral("Учебная неисправность"), q(s.fault));
+        row(several_faults(s) ? QStringLiteral("Учебные неисправности")
+                              : QStringLiteral("Учебная неисправность"),
+            q(s.fault));
     row(QStringLiteral("Питание транзисторов"),
         QString::fromStdString(diagnosis::volts(s.supply_volts)) + QStringLiteral(" В"));
     h += QStringLiteral("</table>");

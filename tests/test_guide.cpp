@@ -148,6 +148,8 @@ private slots:
     void as_expected_given_on_a_good_board_data();
     void as_expected_given_on_a_good_board();
     void as_expected_given_tells_faults_apart();
+    void hypotheses_left_data();
+    void hypotheses_left();
 };
 
 // Every fault the simulator knows: found names its part, in a group of at most three; never a
@@ -594,6 +596,27 @@ void TestGuide::as_expected_given_tells_faults_apart() {
     walk += QString::fromStdString(q.first_line());
     QVERIFY2(q.kind == Proposal::Kind::Found, qPrintable(walk));
     QCOMPARE(q.parts, std::vector<std::string>{"track:TM5.3:3"});
+}
+
+void TestGuide::hypotheses_left_data() {
+    QTest::addColumn<int>("left");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("one") << 1 << "hypotheses: 1 remains, the most likely no fault at 0,95";
+    QTest::newRow("two") << 2 << "hypotheses: 2 remain, the most likely no fault at 0,95";
+    QTest::newRow("eleven") << 11 << "hypotheses: 11 remain, the most likely no fault at 0,95";
+}
+
+// --next's last line, for one hypothesis left and for several.
+void TestGuide::hypotheses_left() {
+    QFETCH(int, left);
+    QFETCH(QString, line);
+    Proposal p;
+    p.kind = Proposal::Kind::AllExpected;
+    p.why = "every point read";
+    p.remaining = left;
+    p.best = "no fault";
+    p.best_probability = 0.95;
+    QCOMPARE(QString::fromStdString(p.lines().back()), line);
 }
 
 QTEST_GUILESS_MAIN(TestGuide)

@@ -70,6 +70,8 @@ private slots:
     void a_reading_taken_again();
     void a_board_not_walked_whole_says_so();
     void a_repaired_board();
+    void a_simulated_board_data();
+    void a_simulated_board();
     void drawing_in_vectors_in_the_pdf();
     void lines_for_scripts_in_english();
 };
@@ -209,6 +211,34 @@ void TestReport::a_repaired_board() {
              qPrintable(html));
     QVERIFY(html.contains(QStringLiteral("0,10 В<br><s>11,80 В</s> до ремонта (16:05:00)")));
     QVERIFY(!html.contains(QStringLiteral("плата целиком не проверена")));
+}
+
+void TestReport::a_simulated_board_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("rows"); // in the report's HTML
+    QTest::newRow("one training fault")
+        << "+12V@9"
+        << QStringList{"Учебная плата: имитация с неисправностью <b>+12V@9</b>, это не отчёт о "
+                       "настоящей плате.",
+                       "<td>Учебная неисправность</td><td>+12V@9</td>"};
+    QTest::newRow("two training faults")
+        << "GND@open, +12V@9"
+        << QStringList{"Учебная плата: имитация с неисправностями <b>GND@open, +12V@9</b>, это "
+                       "не отчёт о настоящей плате.",
+                       "<td>Учебные неисправности</td><td>GND@open, +12V@9</td>"};
+}
+
+// A simulated board's report says so at its head, in words for the faults it was given.
+void TestReport::a_simulated_board() {
+    QFETCH(QString, fault);
+    QFETCH(QStringList, rows);
+    SessionRecord s = few_wrong();
+    s.simulated = true;
+    s.fault = fault.toStdString();
+    const QString html = report::report_html(
+        s, diagnosis::diagnose(s), QDateTime(QDate(2026, 12, 19), QTime(17, 0)), "b.png", 680);
+    for (const QString& row : rows)
+        QVERIFY2(html.contains(row), qPrintable(row + "\n" + html));
 }
 
 void TestReport::labels_never_cover_each_other_data() {
