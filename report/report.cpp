@@ -116,6 +116,10 @@ QString front_html(const SessionRecord& s, const Diagnosis& d, const QDateTime& 
                                         : QStringLiteral("неисправностью"),
                       q(s.fault));
     h += QStringLiteral("<h3>Что неисправно</h3>");
+    // Whatever the verdict below, it is the simulator's, not a board's.
+    if (s.fault.empty() && s.simulated.value_or(false))
+        h += QStringLiteral("<p class=\"finding\">Плата имитировалась: настоящая плата не "
+                            "проверялась.</p>");
     // How much was checked comes first: a few readings as expected are no passed board.
     if (const std::string line = diagnosis::checked_line(s); !line.empty() && d.total() > 0)
         h += QStringLiteral("<p class=\"finding\">%1.</p>").arg(q(line));
@@ -240,15 +244,15 @@ QString steps_html(const SessionRecord& s, const Diagnosis& d) {
                              : QStringLiteral("—")) +
                               before_repair_html(s, step, p.id()),
                           mark_words(diagnosis::mark_of(v), q(diagnosis::verdict_text(v))));
-            if (f && !f->suspects.empty()) {
-                QString list;
-                for (const auto& suspect : f->suspects)
+            QString list;
+            for (const auto& suspect : f ? f->suspects : std::vector<diagnosis::Suspect>{})
+                if (suspect.part != "simulated") // the head says so; no part to check on paper
                     list += QStringLiteral("<li><b>%1</b> — %2</li>")
                                 .arg(q(suspect.part), q(suspect.reason));
+            if (!list.isEmpty())
                 h += QStringLiteral("<tr><td></td><td colspan=\"4\" class=\"why\">Что "
                                     "проверить:<ol>%1</ol></td></tr>")
                          .arg(list);
-            }
         }
         h += QStringLiteral("</table>");
     }

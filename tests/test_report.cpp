@@ -216,6 +216,10 @@ void TestReport::a_repaired_board() {
 void TestReport::a_simulated_board_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QStringList>("rows"); // in the report's HTML
+    QTest::newRow("--simulate") << ""
+                                << QStringList{
+                                       "<h3>Что неисправно</h3><p class=\"finding\">Плата "
+                                       "имитировалась: настоящая плата не проверялась.</p>"};
     QTest::newRow("one training fault")
         << "+12V@9"
         << QStringList{"Учебная плата: имитация с неисправностью <b>+12V@9</b>, это не отчёт о "
@@ -228,7 +232,8 @@ void TestReport::a_simulated_board_data() {
                        "<td>Учебные неисправности</td><td>GND@open, +12V@9</td>"};
 }
 
-// A simulated board's report says so at its head, in words for the faults it was given.
+// A simulated board's report says so at its head, in words for the faults it was given, once:
+// not again among the suspects of a wrong reading, where it names no part to check.
 void TestReport::a_simulated_board() {
     QFETCH(QString, fault);
     QFETCH(QStringList, rows);
@@ -239,6 +244,9 @@ void TestReport::a_simulated_board() {
         s, diagnosis::diagnose(s), QDateTime(QDate(2026, 12, 19), QTime(17, 0)), "b.png", 680);
     for (const QString& row : rows)
         QVERIFY2(html.contains(row), qPrintable(row + "\n" + html));
+    QCOMPARE(html.count(QStringLiteral("имитир")), 1 + int(fault.isEmpty())); // and the port's row
+    QVERIFY2(!html.contains(QStringLiteral("<b>simulated</b>")), qPrintable(html));
+    QVERIFY(html.contains(QStringLiteral("<li><b>cable:D2</b>"))); // the wrong reading's suspects
 }
 
 void TestReport::labels_never_cover_each_other_data() {
