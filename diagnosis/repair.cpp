@@ -110,11 +110,17 @@ std::vector<std::string> undo_idle_repairs(SessionRecord& s) {
     for (std::size_t i = 0; i < s.repairs.size(); ++i)
         idle[i] = check_repair(s, i, -1).state == RepairCheck::State::Idle;
     std::vector<std::string> sound;
-    for (std::size_t i = 0; i < s.repairs.size(); ++i) {
+    for (std::size_t i = 0; i < s.repairs.size(); ++i)
+        if (idle[i])
+            sound.insert(sound.end(), s.repairs[i].parts.begin(), s.repairs[i].parts.end());
+    // Latest first, the last repair's first: the set-aside readings of a point run oldest to
+    // latest, and the latest is the one that counts again, the rest replaced.
+    for (std::size_t i = s.repairs.size(); i-- > 0;) {
         if (!idle[i])
             continue;
-        sound.insert(sound.end(), s.repairs[i].parts.begin(), s.repairs[i].parts.end());
-        for (const Entry& e : s.repairs[i].before) {
+        const std::vector<Entry>& before = s.repairs[i].before;
+        for (auto it = before.rbegin(); it != before.rend(); ++it) {
+            const Entry& e = *it;
             // Not where a repair since that did change the board could have changed it.
             bool stale = false;
             for (std::size_t k = i + 1; k < s.repairs.size() && !stale; ++k)

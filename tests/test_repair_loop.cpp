@@ -308,6 +308,21 @@ void TestRepairLoop::the_report_of_a_repair_in_vain() {
                                    {15, "M:Y-", Value::bad(), {}}};
     for (const Entry& e : wrong)
         s.set(e);
+    // A point more the repair could change, a slip there read again right before it: when the
+    // readings count again, the right one is the latest.
+    const Point* other = nullptr;
+    for (int step = kFirstStep; step <= kLastStep; ++step)
+        for (const Point& p : step_points(step))
+            if (!other && s.find(step, p.id())->value.kind == Value::Kind::Volts &&
+                could_change({"VT7"}, step, p.id(), s.supply_volts) &&
+                std::none_of(wrong.begin(), wrong.end(),
+                             [&](const Entry& e) { return e.step == step && e.point == p.id(); }))
+                other = &p;
+    QVERIFY(other);
+    const Entry right = *s.find(other->step, other->id());
+    s.set({right.step, right.point, Value::of(right.value.volts < 1 ? 11.0 : 0.3), {}});
+    QVERIFY(judge(*other, s.find(right.step, right.point)->value) != Verdict::Expected);
+    s.retake(right);
     record_repair(s, {"VT7", "R:VT7"}, "2026-12-19T16:10:00");
     QVERIFY(coverage(s).measured < coverage(s).points); // set aside, not read yet
     for (const Entry& e : wrong)
