@@ -270,7 +270,7 @@ private:
         std::vector<double> highs;
         for (const Evidence& e : ev_)
             if (e.at->node->stage == board::Stage::Connector && e.at->band == Band::High &&
-                e.verdict == Verdict::Expected)
+                e.verdict == Verdict::Expected && e.value.kind == Value::Kind::Volts)
                 highs.push_back(e.value.volts);
         if (highs.empty())
             return {};

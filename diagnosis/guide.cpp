@@ -369,8 +369,9 @@ std::vector<std::string> Proposal::lines() const {
         out.push_back("repair: " + repair);
     out.push_back("why: " + why);
     if (remaining > 0) // none weighed for the reading that confirms a repair
-        out.push_back("hypotheses: " + std::to_string(remaining) + " remain, the most likely " +
-                      best + " at " + decimal(best_probability, 2));
+        out.push_back("hypotheses: " + std::to_string(remaining) +
+                      (remaining == 1 ? " remains" : " remain") + ", the most likely " + best +
+                      " at " + decimal(best_probability, 2));
     return out;
 }
 

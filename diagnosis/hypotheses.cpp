@@ -398,10 +398,25 @@ double against(const Evidence& e, int want, float p) {
 
 namespace {
 
+// A yes/no given at a point read in volts: a ✓ says the meter showed the point's band, a ✗
+// that it did not. Near an edge, within the meter's tolerance, a prediction may read either way.
+double given_at_volts(const Evidence& e, float p, double supply) {
+    const Band band = e.at->band;
+    const double t = board::meter_tolerance(p);
+    const bool maybe_in = board::within(band, p, supply);
+    const bool surely_in = board::fit(band, p - t, supply) == board::Fit::Good &&
+                           board::fit(band, p + t, supply) == board::Fit::Good;
+    const bool agrees = e.value.kind == Value::Kind::Ok ? maybe_in : !surely_in;
+    return agrees ? 1.0 : slip(e);
+}
+
 // The one agreement: a reading against a prediction p and its outcome (outcome_of).
-double agreement_of(const Evidence& e, std::uint16_t o, float p) {
-    if (e.value.kind != Value::Kind::Volts)
-        return o <= 1 && (o == 0) == (e.value.kind == Value::Kind::Ok) ? 1.0 : slip(e);
+double agreement_of(const Evidence& e, std::uint16_t o, float p, double supply) {
+    if (e.value.kind != Value::Kind::Volts) {
+        if (o > 1)
+            return given_at_volts(e, p, supply);
+        return (o == 0) == (e.value.kind == Value::Kind::Ok) ? 1.0 : slip(e);
+    }
     if (o <= 1)
         return slip(e);
     return against(e, o == 2 ? 0 : o == 3 ? 1 : 2, p);
@@ -410,11 +425,12 @@ double agreement_of(const Evidence& e, std::uint16_t o, float p) {
 } // namespace
 
 double agreement(const Evidence& e, float p, double supply) {
-    return agreement_of(e, outcome_of(*e.at->node, p, supply), p);
+    return agreement_of(e, outcome_of(*e.at->node, p, supply), p, supply);
 }
 
 double Hypotheses::agreement(int member, const Evidence& e) const {
-    return agreement_of(e, outcome(member, e.step, e.point), predicted(member, e.step, e.point));
+    return agreement_of(e, outcome(member, e.step, e.point), predicted(member, e.step, e.point),
+                        supply_);
 }
 
 bool Hypotheses::tells(int truth, int other, const Point& p, int point) const {

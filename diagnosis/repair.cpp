@@ -1,6 +1,7 @@
 #include "diagnosis/repair.h"
 
 #include "board/bands.h"
+#include "board/joined.h"
 #include "board/plural.h"
 #include "diagnosis/hypotheses.h"
 
@@ -32,6 +33,11 @@ bool changes(const Hypotheses& h, const std::vector<int>& members, int step,
                        [&](int m) { return h.outcome(m, step, at) != good; });
 }
 
+bool wrong_at(const SessionRecord& s, const Entry& e) {
+    const Point* p = find_point(e.step, e.point);
+    return p && !reversed(e.value) && judge(*p, e.value, s.supply_volts) != Verdict::Expected;
+}
+
 } // namespace
 
 bool could_change(const std::vector<std::string>& parts, int step, std::string_view point,
@@ -57,16 +63,90 @@ void record_repair(SessionRecord& session, std::vector<std::string> parts, std::
     session.repairs.push_back(std::move(repair));
 }
 
+RepairCheck check_repair(const SessionRecord& s, std::size_t i, int current) {
+    RepairCheck out;
+    int still = 0;
+    for (const Entry& e : s.repairs[i].before) {
+        if (!wrong_at(s, e))
+            continue;
+        const Entry* after = nullptr;
+        for (std::size_t k = i + 1; k < s.repairs.size() && !after; ++k)
+            for (const Entry& later : s.repairs[k].before)
+                if (!after && later.step == e.step && later.point == e.point)
+                    after = &later;
+        if (!after)
+            after = s.find(e.step, e.point);
+        if (after && !reversed(after->value)) {
+            if (!wrong_at(s, *after)) {
+                out.state = RepairCheck::State::Confirmed;
+                out.before = &e;
+                out.now = after;
+                return out;
+            }
+            ++still;
+            out.before = &e;
+            out.now = after;
+            continue;
+        }
+        // Of the points to read again, the one at the technician's step, else the first.
+        const Entry*& ask = out.ask;
+        const bool read_since = std::any_of(
+            s.repairs[i].before.begin(), s.repairs[i].before.end(), [&](const Entry& o) {
+                return &o != &e && o.step == e.step && o.point == e.point && &o > &e;
+            });
+        if (read_since)
+            continue;
+        if (!ask || (e.step == current && ask->step != current) ||
+            (ask->step != current && e.step < ask->step))
+            ask = &e;
+    }
+    if (still >= 2 || (still == 1 && !out.ask))
+        out.state = RepairCheck::State::Idle;
+    return out;
+}
+
+std::vector<std::string> undo_idle_repairs(SessionRecord& s) {
+    std::vector<bool> idle(s.repairs.size());
+    for (std::size_t i = 0; i < s.repairs.size(); ++i)
+        idle[i] = check_repair(s, i, -1).state == RepairCheck::State::Idle;
+    std::vector<std::string> sound;
+    for (std::size_t i = 0; i < s.repairs.size(); ++i)
+        if (idle[i])
+            sound.insert(sound.end(), s.repairs[i].parts.begin(), s.repairs[i].parts.end());
+    // Latest first, the last repair's first: the set-aside readings of a point run oldest to
+    // latest, and the latest is the one that counts again, the rest replaced.
+    for (std::size_t i = s.repairs.size(); i-- > 0;) {
+        if (!idle[i])
+            continue;
+        const std::vector<Entry>& before = s.repairs[i].before;
+        for (auto it = before.rbegin(); it != before.rend(); ++it) {
+            const Entry& e = *it;
+            // Not where a repair since that did change the board could have changed it.
+            bool stale = false;
+            for (std::size_t k = i + 1; k < s.repairs.size() && !stale; ++k)
+                stale =
+                    !idle[k] && could_change(s.repairs[k].parts, e.step, e.point, s.supply_volts);
+            if (!stale)
+                (s.find(e.step, e.point) ? s.earlier : s.readings).push_back(e);
+        }
+        s.repairs[i].before.clear();
+    }
+    return sound;
+}
+
 Coverage coverage(const SessionRecord& session) {
+    // The readings as the guide counts them before it certifies the board.
+    SessionRecord board = session;
+    undo_idle_repairs(board);
     Coverage c;
     for (int s = kFirstStep; s <= kLastStep; ++s)
         for (const Point& p : step_points(s)) {
             ++c.points;
-            const Entry* e = session.find(s, p.id());
+            const Entry* e = board.find(s, p.id());
             if (!e || reversed(e->value))
                 continue;
             ++c.measured;
-            c.expected += judge(p, e->value, session.supply_volts) == Verdict::Expected;
+            c.expected += judge(p, e->value, board.supply_volts) == Verdict::Expected;
         }
     return c;
 }
@@ -96,18 +176,33 @@ std::string checked_line(const SessionRecord& session) {
 std::string repaired_line(const SessionRecord& session) {
     if (session.repairs.empty())
         return {};
-    std::string out = "Найдено и исправлено: ";
+    std::string repaired;
+    std::vector<std::string> in_vain;
     for (std::size_t i = 0; i < session.repairs.size(); ++i) {
         const Repair& r = session.repairs[i];
-        std::string parts;
-        for (const std::string& p : r.parts)
-            parts += (parts.empty() ? "" : ", ") + p;
         const std::string at = when(r.time);
-        out += (i ? "; " : "") + parts + (at.empty() ? "" : " (" + at + ")");
+        const std::string parts = board::joined(r.parts, ", ");
+        const RepairCheck c = check_repair(session, i);
+        if (c.state != RepairCheck::State::Idle) {
+            repaired +=
+                (repaired.empty() ? "" : "; ") + parts + (at.empty() ? "" : " (" + at + ")");
+            continue;
+        }
+        // Found, but the repair changed nothing: no claim that it was repaired.
+        in_vain.push_back(
+            "Найдено: " + parts + "; ремонт записан" + (at.empty() ? "" : " (" + at + ")") +
+            ", но показание после него по-прежнему неверное: шаг " + std::to_string(c.now->step) +
+            ", " + c.now->point + " — " + value_text(c.now->value));
     }
-    const Coverage c = coverage(session);
-    out += "; после ремонта проверено " + std::to_string(c.expected) + " из " +
-           std::to_string(c.points) + " " + board::plural_form(c.points, "точки", "точек", "точек");
+    std::string out;
+    if (!repaired.empty()) {
+        const Coverage c = coverage(session);
+        out = "Найдено и исправлено: " + repaired + "; после ремонта проверено " +
+              std::to_string(c.expected) + " из " + std::to_string(c.points) + " " +
+              board::plural_form(c.points, "точки", "точек", "точек");
+    }
+    for (const std::string& line : in_vain)
+        out += (out.empty() ? "" : ". ") + line;
     return out;
 }
 

@@ -205,64 +205,6 @@ const Point* unexplained_once(const SessionRecord& s, const std::vector<std::str
     return nullptr;
 }
 
-bool wrong_at(const SessionRecord& s, const Entry& e) {
-    const Point* p = find_point(e.step, e.point);
-    return p && !reversed(e.value) && judge(*p, e.value, s.supply_volts) != Verdict::Expected;
-}
-
-// What the readings since say of repair i: the wrong readings it set aside, each read again
-// after it (the first reading there since). One now as expected confirms it; it changed
-// nothing once two are still wrong, or one is and no other is left to read (a reading a
-// second fault also spoils says little alone).
-struct RepairCheck {
-    enum class State { Pending, Confirmed, Idle } state = State::Pending;
-    const Entry* before = nullptr; // the reading that decided, and the one since
-    const Entry* now = nullptr;
-    const Entry* ask = nullptr; // Pending: a wrong reading to read again
-};
-
-RepairCheck check_repair(const SessionRecord& s, std::size_t i, int current) {
-    RepairCheck out;
-    int still = 0;
-    for (const Entry& e : s.repairs[i].before) {
-        if (!wrong_at(s, e))
-            continue;
-        const Entry* after = nullptr;
-        for (std::size_t k = i + 1; k < s.repairs.size() && !after; ++k)
-            for (const Entry& later : s.repairs[k].before)
-                if (!after && later.step == e.step && later.point == e.point)
-                    after = &later;
-        if (!after)
-            after = s.find(e.step, e.point);
-        if (after && !reversed(after->value)) {
-            if (!wrong_at(s, *after)) {
-                out.state = RepairCheck::State::Confirmed;
-                out.before = &e;
-                out.now = after;
-                return out;
-            }
-            ++still;
-            out.before = &e;
-            out.now = after;
-            continue;
-        }
-        // Of the points to read again, the one at the technician's step, else the first.
-        const Entry*& ask = out.ask;
-        const bool read_since = std::any_of(
-            s.repairs[i].before.begin(), s.repairs[i].before.end(), [&](const Entry& o) {
-                return &o != &e && o.step == e.step && o.point == e.point && &o > &e;
-            });
-        if (read_since)
-            continue;
-        if (!ask || (e.step == current && ask->step != current) ||
-            (ask->step != current && e.step < ask->step))
-            ask = &e;
-    }
-    if (still >= 2 || (still == 1 && !out.ask))
-        out.state = RepairCheck::State::Idle;
-    return out;
-}
-
 // The last repair: the reading that confirms it, or what the readings taken since say of it.
 std::optional<Proposal> confirm_last_repair(const SessionRecord& s, int current, std::string& said,
                                             std::string& note, bool& failed) {
@@ -295,32 +237,6 @@ std::optional<Proposal> confirm_last_repair(const SessionRecord& s, int current,
         "Проверка ремонта " + parts + ": до ремонта здесь было " + value_text(c.ask->value);
     out.best = parts;
     return out;
-}
-
-// After repairs that changed nothing: the board is as it was, so their readings count again,
-// and the parts they repaired are taken as sound. The parts, none where every repair did
-// something.
-std::vector<std::string> undo_idle_repairs(SessionRecord& s) {
-    std::vector<bool> idle(s.repairs.size());
-    for (std::size_t i = 0; i < s.repairs.size(); ++i)
-        idle[i] = check_repair(s, i, -1).state == RepairCheck::State::Idle;
-    std::vector<std::string> sound;
-    for (std::size_t i = 0; i < s.repairs.size(); ++i) {
-        if (!idle[i])
-            continue;
-        sound.insert(sound.end(), s.repairs[i].parts.begin(), s.repairs[i].parts.end());
-        for (const Entry& e : s.repairs[i].before) {
-            // Not where a repair since that did change the board could have changed it.
-            bool stale = false;
-            for (std::size_t k = i + 1; k < s.repairs.size() && !stale; ++k)
-                stale =
-                    !idle[k] && could_change(s.repairs[k].parts, e.step, e.point, s.supply_volts);
-            if (!stale)
-                (s.find(e.step, e.point) ? s.earlier : s.readings).push_back(e);
-        }
-        s.repairs[i].before.clear();
-    }
-    return sound;
 }
 
 } // namespace

@@ -31,12 +31,13 @@ PortChoice choose_port_io(const std::string& root, bool simulate,
         std::string names;
         for (const board::Fault& f : faults)
             names += (names.empty() ? "" : ", ") + f.text();
-        return simulated("--fault " + names +
-                             ": running on a simulated board with that fault; the machine's "
-                             "parallel ports are left alone",
-                         "программа запущена с --fault " + names +
-                             ":\nучебная плата с этой неисправностью, параллельные порты "
-                             "компьютера не затрагиваются.",
+        const bool several = faults.size() > 1;
+        return simulated("--fault " + names + ": running on a simulated board with " +
+                             (several ? "those faults" : "that fault") +
+                             "; the machine's parallel ports are left alone",
+                         "программа запущена с --fault " + names + ":\nучебная плата с " +
+                             (several ? "этими неисправностями" : "этой неисправностью") +
+                             ", параллельные порты компьютера не затрагиваются.",
                          faults);
     }
     if (simulate)

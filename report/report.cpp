@@ -57,6 +57,11 @@ QString when_measured(const SessionRecord& s) {
     return times.size() == 1 ? day(times.first()) : day(times.first()) + " — " + day(times.last());
 }
 
+// The training faults are kept as one text, "GND@open, +12V@9" for two.
+bool several_faults(const SessionRecord& s) {
+    return s.fault.find(", ") != std::string::npos;
+}
+
 QString port_text(const SessionRecord& s) {
     QString port = s.port.empty() ? QStringLiteral("не записан") : q(s.port);
     if (s.simulated.value_or(false))
@@ -105,10 +110,16 @@ QString front_html(const SessionRecord& s, const Diagnosis& d, const QDateTime& 
     h += QStringLiteral("<h2>Отчёт о проверке контроллера QOR-cnc</h2>");
     // A training board's report can never pass for a real board's.
     if (!s.fault.empty())
-        h += QStringLiteral("<p class=\"finding\">Учебная плата: имитация с неисправностью "
-                            "<b>%1</b>, это не отчёт о настоящей плате.</p>")
-                 .arg(q(s.fault));
+        h += QStringLiteral("<p class=\"finding\">Учебная плата: имитация с %1 "
+                            "<b>%2</b>, это не отчёт о настоящей плате.</p>")
+                 .arg(several_faults(s) ? QStringLiteral("неисправностями")
+                                        : QStringLiteral("неисправностью"),
+                      q(s.fault));
     h += QStringLiteral("<h3>Что неисправно</h3>");
+    // Whatever the verdict below, it is the simulator's, not a board's.
+    if (s.fault.empty() && s.simulated.value_or(false))
+        h += QStringLiteral("<p class=\"finding\">Плата имитировалась: настоящая плата не "
+                            "проверялась.</p>");
     // How much was checked comes first: a few readings as expected are no passed board.
     if (const std::string line = diagnosis::checked_line(s); !line.empty() && d.total() > 0)
         h += QStringLiteral("<p class=\"finding\">%1.</p>").arg(q(line));
@@ -158,7 +169,9 @@ QString front_html(const SessionRecord& s, const Diagnosis& d, const QDateTime& 
                                : QStringLiteral(" (сеанс записала версия %1)").arg(q(s.program))));
     row(QStringLiteral("Порт"), port_text(s));
     if (!s.fault.empty())
-        row(QStringLiteral("Учебная неисправность"), q(s.fault));
+        row(several_faults(s) ? QStringLiteral("Учебные неисправности")
+                              : QStringLiteral("Учебная неисправность"),
+            q(s.fault));
     row(QStringLiteral("Питание транзисторов"),
         QString::fromStdString(diagnosis::volts(s.supply_volts)) + QStringLiteral(" В"));
     h += QStringLiteral("</table>");
@@ -231,15 +244,15 @@ QString steps_html(const SessionRecord& s, const Diagnosis& d) {
                              : QStringLiteral("—")) +
                               before_repair_html(s, step, p.id()),
                           mark_words(diagnosis::mark_of(v), q(diagnosis::verdict_text(v))));
-            if (f && !f->suspects.empty()) {
-                QString list;
-                for (const auto& suspect : f->suspects)
+            QString list;
+            for (const auto& suspect : f ? f->suspects : std::vector<diagnosis::Suspect>{})
+                if (suspect.part != "simulated") // the head says so; no part to check on paper
                     list += QStringLiteral("<li><b>%1</b> — %2</li>")
                                 .arg(q(suspect.part), q(suspect.reason));
+            if (!list.isEmpty())
                 h += QStringLiteral("<tr><td></td><td colspan=\"4\" class=\"why\">Что "
                                     "проверить:<ol>%1</ol></td></tr>")
                          .arg(list);
-            }
         }
         h += QStringLiteral("</table>");
     }

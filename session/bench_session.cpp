@@ -296,8 +296,10 @@ std::string describe(const KeptSession& kept) {
         when = QDateTime::fromMSecsSinceEpoch(kept.modified);
     text += ", " + when.toString(QStringLiteral("dd.MM.yyyy HH:mm")).toStdString();
     text += ", " + readings_text(s.readings.size());
-    if (!s.fault.empty())
-        text += ", учебная неисправность " + s.fault;
+    if (!s.fault.empty()) // two as "GND@open, +12V@9"
+        text += (s.fault.find(", ") != std::string::npos ? ", учебные неисправности "
+                                                         : ", учебная неисправность ") +
+                s.fault;
     return text;
 }
 

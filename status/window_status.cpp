@@ -85,8 +85,12 @@ QString WindowStatus::title() const {
                          : !simulated_.isEmpty() ? simulated_note()
                                                  : no_port();
     QString title = caption();
+    // Two faults come as "GND@open, +12V@9".
     if (!fault_.isEmpty())
-        title += QStringLiteral(" — учебная неисправность ") + fault_;
+        title +=
+            (fault_.contains(QStringLiteral(", ")) ? QStringLiteral(" — учебные неисправности ")
+                                                   : QStringLiteral(" — учебная неисправность ")) +
+            fault_;
     return note.isEmpty() ? title : title + QStringLiteral(" — ") + note;
 }
 

@@ -82,6 +82,8 @@ private slots:
     void new_board_closes_the_session();
     void last_session_resumed_or_closed_data();
     void last_session_resumed_or_closed();
+    void training_faults_described_data();
+    void training_faults_described();
     void offered_unless_closed_data();
     void offered_unless_closed();
     void second_copy_stays_out();
@@ -560,6 +562,29 @@ void TestBenchSession::last_session_resumed_or_closed_data() {
     QTest::addColumn<bool>("go_on");
     QTest::newRow("go on") << true;
     QTest::newRow("new session") << false;
+}
+
+void TestBenchSession::training_faults_described_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one") << "VT7@open"
+                         << "плата «№ 7», 15.12.2026 10:00, 0 показаний, учебная неисправность "
+                            "VT7@open";
+    QTest::newRow("two") << "GND@open, +12V@9"
+                         << "плата «№ 7», 15.12.2026 10:00, 0 показаний, учебные неисправности "
+                            "GND@open, +12V@9";
+}
+
+// A kept session of a training board, as the list of sessions names it.
+void TestBenchSession::training_faults_described() {
+    QFETCH(QString, fault);
+    QFETCH(QString, text);
+    KeptSession kept;
+    kept.read = true;
+    kept.session.board = "№ 7";
+    kept.session.started = "2026-12-15T10:00:00";
+    kept.session.fault = fault.toStdString();
+    QCOMPARE(QString::fromStdString(describe(kept)), text);
 }
 
 // At start the last session not closed is offered by its board, date and readings; going on

@@ -110,6 +110,7 @@ private slots:
     void one_misread();
     void unexplained();
     void readings_count();
+    void a_3v3_port_with_lines_given();
 };
 
 // Each fault the simulator knows, its board walked whole: one cause, the fault's part among
@@ -353,6 +354,24 @@ void TestCauses::readings_count() {
     QCOMPARE(QString::fromStdString(diagnosis::readings_count(13)), QString("13 показаний"));
     QCOMPARE(QString::fromStdString(diagnosis::readings_count(21)), QString("21 показание"));
     QCOMPARE(QString::fromStdString(diagnosis::readings_count(60)), QString("60 показаний"));
+}
+
+// A 3,3 V port walked whole, most of its lines given as ✓ instead of typed: the note is
+// worked out from the volts typed, not from the ✓s.
+void TestCauses::a_3v3_port_with_lines_given() {
+    SessionRecord s = walked(faults_of("port@3.3"));
+    int given = 0;
+    for (Entry& e : s.readings)
+        if (e.point.rfind("LPT:", 0) == 0 && find_point(e.step, e.point)->band == Band::High &&
+            given++ % 4 != 0)
+            e.value = Value::ok();
+    QVERIFY(given >= 4);
+    const Diagnosis d = diagnose(s);
+    QVERIFY(d.causes.empty());
+    QString notes;
+    for (const std::string& n : d.notes)
+        notes += QString::fromStdString(n) + "\n";
+    QVERIFY2(notes.contains("порт выдает 3,3 В (3,20 В на линиях)"), qPrintable(notes));
 }
 
 QTEST_GUILESS_MAIN(TestCauses)

@@ -145,6 +145,11 @@ private slots:
     void an_open_enable_worked_out_by_hand();
     void one_slip_names_no_other_part_data();
     void one_slip_names_no_other_part();
+    void as_expected_given_on_a_good_board_data();
+    void as_expected_given_on_a_good_board();
+    void as_expected_given_tells_faults_apart();
+    void hypotheses_left_data();
+    void hypotheses_left();
 };
 
 // Every fault the simulator knows: found names its part, in a group of at most three; never a
@@ -520,6 +525,98 @@ void TestGuide::one_slip_names_no_other_part() {
     QVERIFY2(std::find(run.last.parts.begin(), run.last.parts.end(), f.part()) !=
                  run.last.parts.end(),
              qPrintable(what));
+}
+
+void TestGuide::as_expected_given_on_a_good_board_data() {
+    QTest::addColumn<bool>("all"); // every point given as expected, else one among typed volts
+    QTest::newRow("step 1, TM5.1:1 given, the rest typed") << false;
+    QTest::newRow("every point given") << true;
+}
+
+// A ✓ at a point read in volts (no number typed) is what a good board shows there: the guide,
+// the window's box and the report accuse nothing and ask for nothing again.
+void TestGuide::as_expected_given_on_a_good_board() {
+    QFETCH(bool, all);
+    SessionRecord s = good_walk();
+    s.set({1, "TM5.1:1", Value::ok(), {}});
+    if (all)
+        for (Entry& e : s.readings)
+            e.value = Value::ok();
+    QCOMPARE(QString::fromStdString(propose(s, kJogStep).first_line()), QString("all as expected"));
+    const Explanation x = explain(s);
+    QVERIFY(x.causes.empty());
+    const Diagnosis d = diagnose(s);
+    QVERIFY(d.causes.empty());
+    QCOMPARE(d.expected, d.total());
+    for (const std::string& note : d.notes)
+        QVERIFY2(note.find("измерьте снова") == std::string::npos, note.c_str());
+    // Given at the first point of an empty session, it is no reading to take again.
+    const Proposal first = propose(of({{1, "TM5.1:1", Value::ok(), {}}}), 1);
+    QVERIFY2(first.why.rfind("measure again", 0) != 0, first.why.c_str());
+}
+
+// A ✓ at a volts point speaks for the faults that read inside its band there and against
+// those that do not, a ✗ the other way round. VT7 given as open at step 12 with motor Y still: not
+// VT7, which would stay closed, but the slower jog or the motor. The open track to TM5.3's enable
+// worked out by hand, every point a good board reads given as ✓: the track is found as from volts.
+void TestGuide::as_expected_given_tells_faults_apart() {
+    SessionRecord s = good_walk();
+    s.set({12, "VT7:EC", Value::ok(), {}});
+    s.set({15, "M:Y+", Value::bad(), {}});
+    s.set({15, "M:Y-", Value::bad(), {}});
+    const Explanation x = explain(s);
+    QVERIFY(!x.causes.empty());
+    for (const Cause& c : x.causes)
+        for (const std::string& part : c.parts)
+            QVERIFY2(part != "VT7" && part != "R:VT7", part.c_str());
+    const Proposal p = after_again(s);
+    QVERIFY2(std::find(p.parts.begin(), p.parts.end(), "VT7") == p.parts.end(),
+             p.first_line().c_str());
+    // Given as not expected, the same point is the transistor's.
+    s.set({12, "VT7:EC", Value::bad(), {}});
+    const Explanation against = explain(s);
+    QVERIFY(!against.causes.empty());
+    QCOMPARE(QString::fromStdString(against.causes[0].parts.front()), QString("VT7"));
+    QVERIFY(against.notes.empty());
+
+    SessionRecord z;
+    int at = kFirstStep;
+    Proposal q = propose(z, at);
+    QString walk;
+    for (int readings = 0; q.kind == Proposal::Kind::Next && readings < 30; ++readings) {
+        at = q.point->step;
+        const std::string id = q.point->id();
+        Value v = open_z_enable(at, id);
+        if (v.kind == Value::Kind::Volts && v.volts == typical(q.point->band).volts)
+            v = Value::ok();
+        walk += QString::fromStdString(q.first_line() + " = " + value_text(v) + "\n");
+        z.retake({at, id, v, {}});
+        q = propose(z, at);
+    }
+    walk += QString::fromStdString(q.first_line());
+    QVERIFY2(q.kind == Proposal::Kind::Found, qPrintable(walk));
+    QCOMPARE(q.parts, std::vector<std::string>{"track:TM5.3:3"});
+}
+
+void TestGuide::hypotheses_left_data() {
+    QTest::addColumn<int>("left");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("one") << 1 << "hypotheses: 1 remains, the most likely no fault at 0,95";
+    QTest::newRow("two") << 2 << "hypotheses: 2 remain, the most likely no fault at 0,95";
+    QTest::newRow("eleven") << 11 << "hypotheses: 11 remain, the most likely no fault at 0,95";
+}
+
+// --next's last line, for one hypothesis left and for several.
+void TestGuide::hypotheses_left() {
+    QFETCH(int, left);
+    QFETCH(QString, line);
+    Proposal p;
+    p.kind = Proposal::Kind::AllExpected;
+    p.why = "every point read";
+    p.remaining = left;
+    p.best = "no fault";
+    p.best_probability = 0.95;
+    QCOMPARE(QString::fromStdString(p.lines().back()), line);
 }
 
 QTEST_GUILESS_MAIN(TestGuide)

@@ -44,6 +44,8 @@ private slots:
     void mode_follows_detection();
     void choice_data();
     void choice();
+    void training_faults_data();
+    void training_faults();
     void ppdev_sequence();
     void ppdev_refused_data();
     void ppdev_refused();
@@ -213,6 +215,38 @@ void TestHardware::choice() {
     const PortChoice c = choose_port_io(root.path().toStdString(), simulate);
     QCOMPARE(dynamic_cast<HardwarePorts*>(c.io.get()) != nullptr, real);
     QCOMPARE(dynamic_cast<SimulatedBoard*>(c.io.get()) != nullptr, !real);
+    QCOMPARE(QString::fromStdString(c.description), line);
+    QCOMPARE(QString::fromStdString(c.simulated), window);
+}
+
+void TestHardware::training_faults_data() {
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("one") << QStringList{"VT7@open"}
+                         << "--fault VT7@open: running on a simulated board with that fault; the "
+                            "machine's parallel ports are left alone"
+                         << "Плата не подключена: программа запущена с --fault VT7@open:\n"
+                            "учебная плата с этой неисправностью, параллельные порты компьютера "
+                            "не затрагиваются.\nБайты идут на имитацию платы.";
+    QTest::newRow("two") << QStringList{"GND@open", "+12V@9"}
+                         << "--fault GND@open, +12V@9: running on a simulated board with those "
+                            "faults; the machine's parallel ports are left alone"
+                         << "Плата не подключена: программа запущена с --fault GND@open, "
+                            "+12V@9:\nучебная плата с этими неисправностями, параллельные порты "
+                            "компьютера не затрагиваются.\nБайты идут на имитацию платы.";
+}
+
+// The start-up line and the window's text speak of one training fault or of several.
+void TestHardware::training_faults() {
+    QFETCH(QStringList, faults);
+    QFETCH(QString, line);
+    QFETCH(QString, window);
+    std::vector<qor::board::Fault> given;
+    for (const QString& f : faults)
+        given.push_back(qor::board::parse_fault(f.toStdString()));
+    QTemporaryDir root;
+    const PortChoice c = choose_port_io(root.path().toStdString(), false, given);
     QCOMPARE(QString::fromStdString(c.description), line);
     QCOMPARE(QString::fromStdString(c.simulated), window);
 }

@@ -83,6 +83,10 @@ void TestProgram::without_display_data() {
         << QStringList{"--fault", "VT13@open"} << 2 << ""
         << "test-qor-cnc: --fault VT13@open: no part \"VT13\" the simulated board can break "
            "(--fault list names them)\nTry 'test-qor-cnc --help'.\n";
+    QTest::newRow("--fault three times: refused, not dropped")
+        << QStringList{"--fault", "GND", "--fault", "VT7", "--fault=VT3"} << 2 << ""
+        << "test-qor-cnc: --fault may be given at most twice, not 3 times.\nTry 'test-qor-cnc "
+           "--help'.\n";
     QTest::newRow("--fault with --report")
         << QStringList{"--fault", "GND", "--report", "s.json", "-o", "r.pdf"} << 2 << ""
         << "test-qor-cnc: --fault runs the simulated board; --report and --next read a session "
@@ -190,10 +194,13 @@ void TestProgram::next() {
     // Then why, and how many hypotheses are left with the likeliest; a point to measure also
     // says what a good board reads there.
     QVERIFY2(lines.filter(QRegularExpression("^why: .+")).size() == 1, qPrintable(out));
-    QVERIFY2(lines.filter(QRegularExpression("^hypotheses: [0-9]+ remain, the most likely .+ at "
-                                             "[01],[0-9]{2}$"))
-                     .size() == 1,
-             qPrintable(out));
+    QVERIFY2(
+        lines
+                .filter(QRegularExpression(
+                    "^hypotheses: (1 remains|([02-9]|[0-9]{2,}) remain), the most likely .+ at "
+                    "[01],[0-9]{2}$"))
+                .size() == 1,
+        qPrintable(out));
     QCOMPARE(lines.filter(QRegularExpression("^expected on a good board: .+")).size(),
              lines.value(0).startsWith("next:") ? 1 : 0);
 }

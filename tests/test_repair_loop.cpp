@@ -99,6 +99,7 @@ private slots:
     void pairs_in_doubt_go_with_one_reading();
     void a_repair_is_confirmed_then_the_board_certified();
     void a_repair_that_changed_nothing();
+    void the_report_of_a_repair_in_vain();
     void readings_a_repair_could_change_stop_counting();
     void how_much_was_checked_data();
     void how_much_was_checked();
@@ -287,6 +288,63 @@ void TestRepairLoop::a_repair_that_changed_nothing() {
     for (const std::string& part : parts)
         QVERIFY2(std::find(p.parts.begin(), p.parts.end(), part) == p.parts.end(),
                  p.first_line().c_str());
+}
+
+// A board walked whole, VT7 closed at step 12 and motor Y still, "Исправлено" for VT7 and the
+// three read again still wrong: the repair changed nothing, so the report does not say it
+// repaired, and the readings it set aside count again, as the guide counts them. Then the
+// motor's phases repaired and confirmed: "после ремонта" counts every point read as expected
+// that no repair since could have changed, VT7's readings from before its repair in vain too.
+void TestRepairLoop::the_report_of_a_repair_in_vain() {
+    board::Simulator sim(std::vector<board::Fault>{});
+    SessionRecord s;
+    for (int step = kFirstStep; step <= kLastStep; ++step) {
+        sim.enter(step);
+        for (const Point& p : step_points(step))
+            s.set({step, p.id(), value_of(sim.read(p.id())), {}});
+    }
+    const std::vector<Entry> wrong{{12, "VT7:EC", Value::of(11.8), {}},
+                                   {15, "M:Y+", Value::bad(), {}},
+                                   {15, "M:Y-", Value::bad(), {}}};
+    for (const Entry& e : wrong)
+        s.set(e);
+    // A point more the repair could change, a slip there read again right before it: when the
+    // readings count again, the right one is the latest.
+    const Point* other = nullptr;
+    for (int step = kFirstStep; step <= kLastStep; ++step)
+        for (const Point& p : step_points(step))
+            if (!other && s.find(step, p.id())->value.kind == Value::Kind::Volts &&
+                could_change({"VT7"}, step, p.id(), s.supply_volts) &&
+                std::none_of(wrong.begin(), wrong.end(),
+                             [&](const Entry& e) { return e.step == step && e.point == p.id(); }))
+                other = &p;
+    QVERIFY(other);
+    const Entry right = *s.find(other->step, other->id());
+    s.set({right.step, right.point, Value::of(right.value.volts < 1 ? 11.0 : 0.3), {}});
+    QVERIFY(judge(*other, s.find(right.step, right.point)->value) != Verdict::Expected);
+    s.retake(right);
+    record_repair(s, {"VT7", "R:VT7"}, "2026-12-19T16:10:00");
+    QVERIFY(coverage(s).measured < coverage(s).points); // set aside, not read yet
+    for (const Entry& e : wrong)
+        s.retake(e);
+    QCOMPARE(int(check_repair(s, 0).state), int(RepairCheck::State::Idle));
+    const QString line = QString::fromStdString(repaired_line(s));
+    QVERIFY2(line.startsWith("Найдено: VT7, R:VT7; ремонт записан (19.12.2026 16:10), но "
+                             "показание после него по-прежнему неверное: шаг "),
+             qPrintable(line));
+    QVERIFY2(!line.contains("исправлено") && !line.contains("после ремонта проверено"),
+             qPrintable(line));
+    QCOMPARE(coverage(s).measured, 87);
+    QCOMPARE(coverage(s).expected, 84);
+    QCOMPARE(QString::fromStdString(checked_line(s)), QString()); // walked whole
+    record_repair(s, {"phases:Y"}, "2026-12-19T16:30:00");
+    s.retake({15, "M:Y+", Value::ok(), {}});
+    s.retake({15, "M:Y-", Value::ok(), {}});
+    QCOMPARE(int(check_repair(s, 1).state), int(RepairCheck::State::Confirmed));
+    QCOMPARE(int(check_repair(s, 0).state), int(RepairCheck::State::Idle));
+    QCOMPARE(QString::fromStdString(repaired_line(s)).section(". ", 0, 0),
+             QString("Найдено и исправлено: phases:Y (19.12.2026 16:30); после ремонта проверено "
+                     "86 из 87 точек"));
 }
 
 // The readings an open VT7 reads otherwise go with its repair; those it could not change

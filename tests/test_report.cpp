@@ -70,6 +70,8 @@ private slots:
     void a_reading_taken_again();
     void a_board_not_walked_whole_says_so();
     void a_repaired_board();
+    void a_simulated_board_data();
+    void a_simulated_board();
     void drawing_in_vectors_in_the_pdf();
     void lines_for_scripts_in_english();
 };
@@ -209,6 +211,42 @@ void TestReport::a_repaired_board() {
              qPrintable(html));
     QVERIFY(html.contains(QStringLiteral("0,10 В<br><s>11,80 В</s> до ремонта (16:05:00)")));
     QVERIFY(!html.contains(QStringLiteral("плата целиком не проверена")));
+}
+
+void TestReport::a_simulated_board_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("rows"); // in the report's HTML
+    QTest::newRow("--simulate") << ""
+                                << QStringList{
+                                       "<h3>Что неисправно</h3><p class=\"finding\">Плата "
+                                       "имитировалась: настоящая плата не проверялась.</p>"};
+    QTest::newRow("one training fault")
+        << "+12V@9"
+        << QStringList{"Учебная плата: имитация с неисправностью <b>+12V@9</b>, это не отчёт о "
+                       "настоящей плате.",
+                       "<td>Учебная неисправность</td><td>+12V@9</td>"};
+    QTest::newRow("two training faults")
+        << "GND@open, +12V@9"
+        << QStringList{"Учебная плата: имитация с неисправностями <b>GND@open, +12V@9</b>, это "
+                       "не отчёт о настоящей плате.",
+                       "<td>Учебные неисправности</td><td>GND@open, +12V@9</td>"};
+}
+
+// A simulated board's report says so at its head, in words for the faults it was given, once:
+// not again among the suspects of a wrong reading, where it names no part to check.
+void TestReport::a_simulated_board() {
+    QFETCH(QString, fault);
+    QFETCH(QStringList, rows);
+    SessionRecord s = few_wrong();
+    s.simulated = true;
+    s.fault = fault.toStdString();
+    const QString html = report::report_html(
+        s, diagnosis::diagnose(s), QDateTime(QDate(2026, 12, 19), QTime(17, 0)), "b.png", 680);
+    for (const QString& row : rows)
+        QVERIFY2(html.contains(row), qPrintable(row + "\n" + html));
+    QCOMPARE(html.count(QStringLiteral("имитир")), 1 + int(fault.isEmpty())); // and the port's row
+    QVERIFY2(!html.contains(QStringLiteral("<b>simulated</b>")), qPrintable(html));
+    QVERIFY(html.contains(QStringLiteral("<li><b>cable:D2</b>"))); // the wrong reading's suspects
 }
 
 void TestReport::labels_never_cover_each_other_data() {

@@ -102,6 +102,10 @@ void TestWindowStatus::after_events_data() {
         << Events{{"sim", kWhy}, {"fault", "VT7@open"}} << Change::Shown
         << "test-qor-cnc — учебная неисправность VT7@open — плата не подключена (имитация)" << kWhy
         << false;
+    QTest::newRow("two training faults are named")
+        << Events{{"sim", kWhy}, {"fault", "GND@open, +12V@9"}} << Change::Shown
+        << "test-qor-cnc — учебные неисправности GND@open, +12V@9 — плата не подключена (имитация)"
+        << kWhy << false;
     QTest::newRow("a training fault is named while marked too")
         << Events{{"sim", kWhy}, {"fault", "+12V@9"}, {"fail", kNoPort}} << Change::Marked
         << "test-qor-cnc — учебная неисправность +12V@9 — " + kNoPort << kNoPort << true;

@@ -155,6 +155,12 @@ Options parse_options(const QStringList& arguments) {
             return options;
         }
     }
+    // Two faults are the most a training board takes; a third is refused, not dropped.
+    if (const qsizetype given = parser.values(fault).size(); given > 2) {
+        options.error =
+            QStringLiteral("--fault may be given at most twice, not %1 times.").arg(given);
+        return options;
+    }
     options.next = parser.value(next);
     if (!options.next.isEmpty() && !options.report.isEmpty()) {
         options.error = QStringLiteral("--next and --report each read a session: give one.");
