@@ -34,6 +34,7 @@ struct Explanation {
     // What the session shows that is no fault of the board (a 3,3 V port, probes the wrong way
     // round) and readings no fault explains: one line each.
     std::vector<std::string> notes;
+    int unexplained = 0; // readings not as expected that no cause explains
 };
 Explanation explain(const SessionRecord& session);
 

@@ -250,6 +250,7 @@ public:
         Explanation why = explain(session_);
         d.causes = std::move(why.causes);
         d.notes = std::move(why.notes);
+        d.unexplained = why.unexplained;
         int steps_with_readings = 0, last_step = -1;
         bool any_right = false;
         for (const auto& [key, m] : measured_) {

@@ -39,6 +39,7 @@ struct Diagnosis {
     std::vector<std::string> notes; // no fault of the board, and readings nothing explains
     std::vector<Finding> findings;  // one per reading, in step and point order
     int expected = 0;               // readings as expected
+    int unexplained = 0;            // readings not as expected that no cause explains
     bool nothing_right = false;     // every reading at every step is wrong
 
     int total() const { return static_cast<int>(findings.size()); }

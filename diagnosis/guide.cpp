@@ -323,6 +323,20 @@ Proposal Guide::looks_good() const {
                                        " here is not what a good board reads, and the "
                                        "readings around it say the board is good");
     if (!pick) {
+        // Said twice, and nothing explains it: a fault the finder does not know, or a repair
+        // that did not hold. Not a board to certify.
+        if (!unexplained_.empty()) {
+            const Evidence& e = ev_[unexplained_.front()];
+            Proposal p = next(e.at, "");
+            p.kind = Proposal::Kind::Unexplained;
+            p.read = value_text(e.value);
+            p.why = "every point was read, and " + p.read +
+                    " here, read again the same, is not what a good board reads; no fault this "
+                    "finder knows explains it with the other readings: look at it by hand";
+            if (unexplained_.size() > 1)
+                p.why += " (" + std::to_string(unexplained_.size() - 1) + " more such readings)";
+            return p;
+        }
         Proposal p = base();
         p.kind = Proposal::Kind::AllExpected;
         p.why = "every point the sixteen steps ask for was read as expected (" +
@@ -354,12 +368,16 @@ std::string Proposal::first_line() const {
     }
     case Kind::AllExpected:
         break;
+    case Kind::Unexplained:
+        return "not as expected: step " + std::to_string(point->step) + " " + point->id();
     }
     return "all as expected";
 }
 
 std::vector<std::string> Proposal::lines() const {
     std::vector<std::string> out{first_line()};
+    if (kind == Kind::Unexplained)
+        out.push_back("read: " + read + "; expected on a good board: " + expected);
     if (kind == Kind::Next) {
         out.push_back("expected on a good board: " + expected);
         if (!needs.empty())

@@ -20,13 +20,17 @@ class Hypotheses;
 constexpr double kFound = 0.9;
 
 struct Proposal {
-    enum class Kind { Next, Found, AllExpected };
+    // Unexplained: every point was read, and a wrong reading, read again the same, is one no
+    // fault the finder knows explains: the board is not certified, and no part accused.
+    enum class Kind { Next, Found, AllExpected, Unexplained };
     Kind kind = Kind::Next;
-    const Point* point = nullptr;   // Next: where to measure, and at which step
+    const Point* point = nullptr;   // Next: where to measure, and at which step; Unexplained:
+                                    // the reading no fault explains
     std::vector<std::string> parts; // Found: the groups' parts, most likely first
     // Found: each fault's group (one for a single fault), in the order found.
     std::vector<std::vector<std::string>> groups;
-    std::string expected; // Next: what a good board reads there
+    std::string expected; // Next, Unexplained: what a good board reads there
+    std::string read;     // Unexplained: what was read there
     std::string why;      // why this point, or what was found
     // Next: what the reading needs besides the probes ("выключите питание", "подключите
     // моторы"), empty for nothing.
@@ -41,8 +45,8 @@ struct Proposal {
     std::string best;  // the most likely of them
     double best_probability = 0;
 
-    // "next: step 3 LPT:4", "found: VT7, R:VT7", "found: VT3, R:VT3; cable:D6" or "all as
-    // expected".
+    // "next: step 3 LPT:4", "found: VT7, R:VT7", "found: VT3, R:VT3; cable:D6", "all as
+    // expected" or "not as expected: step 0 GND".
     std::string first_line() const;
     // The first line, then the expected reading, why, and the hypotheses left: --next's text.
     std::vector<std::string> lines() const;

@@ -34,6 +34,11 @@ std::string proposal_line(const Proposal& p, std::string_view take_key) {
     }
     case Proposal::Kind::AllExpected:
         break;
+    case Proposal::Kind::Unexplained:
+        return "Не как ожидалось: шаг " + std::to_string(p.point->step) + ", " + p.point->name +
+               " (" + p.point->id() + ") — " + p.read + ", " + board::expecting(p.expected) +
+               "; измерено дважды, и ни одна известная неисправность этого не объясняет: "
+               "проверьте вручную. Плата не проверена как исправная";
     }
     return "Все точки шестнадцати шагов измерены: как ожидалось";
 }

@@ -127,8 +127,13 @@ QString front_html(const SessionRecord& s, const Diagnosis& d, const QDateTime& 
         h += QStringLiteral("<p class=\"finding\">%1.</p>").arg(q(line));
     const std::vector<Conclusion> found = conclusions(d);
     if (found.empty()) {
-        h += d.total() == 0
-                 ? QStringLiteral("<p>Показаний нет: плата не проверялась.</p>")
+        // Readings not as expected that no fault explains are no passed board either.
+        h += d.total() == 0 ? QStringLiteral("<p>Показаний нет: плата не проверялась.</p>")
+             : d.unexplained > 0
+                 ? QStringLiteral("<p class=\"finding\">%1 Неисправность не определена: показания "
+                                  "не как ожидалось, которых ни одна известная неисправность "
+                                  "не объясняет (ниже).</p>")
+                       .arg(mark_words(MarkKind::NotAsExpected, QString()))
                  : QStringLiteral("<p class=\"finding\">%1 Неисправностей не найдено.</p>")
                        .arg(mark_words(MarkKind::AsExpected, QString()));
     } else {

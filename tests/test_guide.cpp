@@ -2,6 +2,7 @@
 #include "diagnosis/causes.h"
 #include "diagnosis/diagnosis.h"
 #include "diagnosis/guide.h"
+#include "diagnosis/wording.h"
 
 #include <QtTest>
 
@@ -132,6 +133,8 @@ private slots:
     void after_one_stray_wrong_reading_data();
     void after_one_stray_wrong_reading();
     void first_line();
+    void a_reading_nothing_explains_data();
+    void a_reading_nothing_explains();
     void a_slip_on_a_good_board();
     void a_lone_reading_is_read_again();
     void within_the_meters_tolerance();
@@ -294,6 +297,38 @@ void TestGuide::first_line() {
                  .arg(next.point->step)
                  .arg(QString::fromStdString(next.point->id())));
     QVERIFY(find_point(next.point->step, next.point->id()));
+}
+
+void TestGuide::a_reading_nothing_explains_data() {
+    QTest::addColumn<QString>("wrong"); // read twice on a board otherwise read right
+    QTest::newRow("no continuity to the ground, every line working") << "0 GND bad";
+    QTest::newRow("a driver half open where it should be closed") << "5 VT1:EC 6";
+    QTest::newRow("a latch input at 9 V, as if bridged to the motors' supply") << "1 TM5.1:1 9";
+}
+
+// Every point read, one of them wrong twice the same where no fault the finder knows reads
+// so with the rest: the board is not certified and no part is accused; read right, it is.
+void TestGuide::a_reading_nothing_explains() {
+    QFETCH(QString, wrong);
+    SessionRecord s = good_walk();
+    const Entry e = entry_of(wrong);
+    s.set(e);
+    const Proposal p = after_again(s);
+    QString said;
+    for (const std::string& line : p.lines())
+        said += QString::fromStdString(line) + '\n';
+    QVERIFY2(p.kind == Proposal::Kind::Unexplained, qPrintable(said));
+    QCOMPARE(
+        QString::fromStdString(p.first_line()),
+        QString("not as expected: step %1 %2").arg(e.step).arg(QString::fromStdString(e.point)));
+    QVERIFY(p.parts.empty());
+    QVERIFY2(QString::fromStdString(proposal_line(p, "Enter")).startsWith("Не как ожидалось: шаг "),
+             proposal_line(p, "Enter").c_str());
+    // The window's notes do not ask for a third reading.
+    for (const std::string& note : diagnose(s).notes)
+        QVERIFY2(note.find("измерьте снова") == std::string::npos, note.c_str());
+    s.retake({e.step, e.point, typical(find_point(e.step, e.point)->band), {}});
+    QCOMPARE(QString::fromStdString(propose(s).first_line()), QString("all as expected"));
 }
 
 // A good board walked whole, with one typed slip (0,47 for 4,7) and the probes once the wrong

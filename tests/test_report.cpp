@@ -4,6 +4,7 @@
 #include "board/live_view.h"
 #include "board/marks.h"
 #include "board/plural.h"
+#include "board/simulator.h"
 #include "diagnosis/diagnosis.h"
 #include "diagnosis/guide.h"
 #include "diagnosis/repair.h"
@@ -70,6 +71,8 @@ private slots:
     void a_reading_taken_again();
     void a_board_not_walked_whole_says_so();
     void a_repaired_board();
+    void the_verdict_data();
+    void the_verdict();
     void a_simulated_board_data();
     void a_simulated_board();
     void drawing_in_vectors_in_the_pdf();
@@ -211,6 +214,53 @@ void TestReport::a_repaired_board() {
              qPrintable(html));
     QVERIFY(html.contains(QStringLiteral("0,10 В<br><s>11,80 В</s> до ремонта (16:05:00)")));
     QVERIFY(!html.contains(QStringLiteral("плата целиком не проверена")));
+}
+
+void TestReport::the_verdict_data() {
+    QTest::addColumn<QStringList>("wrong"); // "STEP POINT VALUE" over a board walked whole
+    QTest::addColumn<QString>("verdict");   // in the report's head, or empty for none
+    QTest::newRow("a good board") << QStringList{} << "Неисправностей не найдено.";
+    QTest::newRow("no continuity to the ground, nothing else wrong")
+        << QStringList{"0 GND bad"} << "Неисправность не определена";
+    QTest::newRow("a driver that never opens")
+        << QStringList{"12 VT7:EC 11.8", "15 M:Y+ bad", "15 M:Y- bad"} << "";
+}
+
+// The head's verdict: "no faults found" only where every reading is explained; readings not as
+// expected that no fault explains leave the fault undetermined, not the board passed.
+void TestReport::the_verdict() {
+    QFETCH(QStringList, wrong);
+    QFETCH(QString, verdict);
+    board::Simulator sim(std::vector<board::Fault>{});
+    SessionRecord s;
+    for (int step = kFirstStep; step <= kLastStep; ++step) {
+        sim.enter(step);
+        for (const diagnosis::Point& p : diagnosis::step_points(step)) {
+            const board::Meter m = sim.read(p.id());
+            s.set({step,
+                   p.id(),
+                   m.kind == board::Meter::Kind::Ok    ? Value::ok()
+                   : m.kind == board::Meter::Kind::Bad ? Value::bad()
+                                                       : Value::of(m.volts),
+                   {}});
+        }
+    }
+    for (const QString& w : wrong) {
+        const QStringList f = w.split(' ');
+        const diagnosis::Entry e{f[0].toInt(),
+                                 f[1].toStdString(),
+                                 f[2] == "bad" ? Value::bad() : Value::of(f[2].toDouble()),
+                                 {}};
+        s.set(e);
+        s.retake(e);
+    }
+    const QString html = report::report_html(
+        s, diagnosis::diagnose(s), QDateTime(QDate(2026, 12, 19), QTime(17, 0)), "b.png", 680);
+    const QString head = html.section(QStringLiteral("<h3>Что неисправно</h3>"), 1);
+    for (const QString& said : {QStringLiteral("Неисправностей не найдено."),
+                                QStringLiteral("Неисправность не определена")})
+        QVERIFY2(head.contains(said) == (said == verdict), qPrintable(said + "\n" + head));
+    QCOMPARE(head.contains(QStringLiteral("<li class=\"finding\">")), verdict.isEmpty());
 }
 
 void TestReport::a_simulated_board_data() {

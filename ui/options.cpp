@@ -87,9 +87,10 @@ Options parse_options(const QStringList& arguments) {
     const QCommandLineOption next(
         QStringLiteral("next"),
         QStringLiteral("Print what to measure next in a saved session: a first line \"next: step "
-                       "S POINT\", \"found: PARTS\" or \"all as expected\", then the reading a "
-                       "good board gives there, why, and the hypotheses left. Ends with 0, or 2 "
-                       "for a bad file. Needs no display."),
+                       "S POINT\", \"found: PARTS\", \"all as expected\" or \"not as expected: "
+                       "step S POINT\" (every point read, and a reading no fault explains), then "
+                       "the reading a good board gives there, why, and the hypotheses left. Ends "
+                       "with 0, or 2 for a bad file. Needs no display."),
         QStringLiteral("SESSION.json"));
     parser.addOption(next);
     const QCommandLineOption fault(
