@@ -92,17 +92,6 @@ Proposal Guide::run() {
     return nothing_more();
 }
 
-std::vector<std::string> Guide::needs(const Point& p) {
-    switch (p.node->stage) {
-    case board::Stage::Ground:
-        return {kPowerOff};
-    case board::Stage::Motor:
-        return {kMotors};
-    default:
-        return {};
-    }
-}
-
 // The member of a group that takes the fewest slips to explain the readings, the likelier
 // of two as good; member 0 for no fault.
 int Guide::fewest_slips(int g) const {
@@ -266,7 +255,7 @@ Proposal Guide::next(const Point* at, std::string why) const {
     p.point = at;
     p.expected = expected_text(*at, session_.supply_volts);
     p.why = std::move(why);
-    p.needs = needs(*at);
+    p.needs = needs_for(*at, session_);
     return p;
 }
 
@@ -350,6 +339,26 @@ Proposal Guide::looks_good() const {
 }
 
 } // namespace detail
+
+std::vector<std::string> needs_for(const Point& p, const SessionRecord& session) {
+    switch (p.node->stage) {
+    case board::Stage::Ground:
+        return {detail::kPowerOff};
+    case board::Stage::Motor: {
+        // A motor answered already: the motors are plugged in.
+        const auto motor = [](const Entry& e) {
+            const Point* at = find_point(e.step, e.point);
+            return at && at->node->stage == board::Stage::Motor;
+        };
+        if (std::any_of(session.readings.begin(), session.readings.end(), motor) ||
+            std::any_of(session.earlier.begin(), session.earlier.end(), motor))
+            return {};
+        return {detail::kMotors};
+    }
+    default:
+        return {};
+    }
+}
 
 using board::joined;
 using detail::decimal;

@@ -52,6 +52,10 @@ struct Proposal {
     std::vector<std::string> lines() const;
 };
 
+// What reading a point needs besides the probes: "выключите питание" for the ground's
+// continuity, "подключите моторы" for a motor until a motor was read in this session.
+std::vector<std::string> needs_for(const Point& p, const SessionRecord& session);
+
 // current_step: the step the technician is at (the cheaper readings are there); -1: the step
 // of the session's last reading, 0 for an empty session. Confirms the last repair first, then
 // looks for as many faults as the readings need (several.cpp).

@@ -56,7 +56,6 @@ private:
     double mass(int g) const { return mass_[static_cast<std::size_t>(g)]; }
 
     // guide.cpp: when to conclude, and what.
-    static std::vector<std::string> needs(const Point& p);
     int fewest_slips(int g) const;
     Proposal conclude() const;
     Proposal supplies_first() const;

@@ -168,17 +168,6 @@ bool could_stand_in(const SessionRecord& s, const std::string& part) {
     return false;
 }
 
-std::vector<std::string> needs_of(const Point& p) {
-    switch (p.node->stage) {
-    case board::Stage::Ground:
-        return {"выключите питание"};
-    case board::Stage::Motor:
-        return {"подключите моторы"};
-    default:
-        return {};
-    }
-}
-
 // A wrong reading, said once, that none of the faults found explains: a slip, or the sign of
 // another fault, so it is read again before they are named. Null when there is none.
 const Point* unexplained_once(const SessionRecord& s, const std::vector<std::string>& found) {
@@ -230,7 +219,7 @@ std::optional<Proposal> confirm_last_repair(const SessionRecord& s, int current,
     out.kind = Proposal::Kind::Next;
     out.point = &p;
     out.expected = expected_text(p, s.supply_volts);
-    out.needs = needs_of(p);
+    out.needs = needs_for(p, s);
     out.why = "confirm the repair of " + parts + ": it read " + value_text(c.ask->value) +
               " here before it";
     out.repair_note =
@@ -287,7 +276,7 @@ Proposal propose(const SessionRecord& session, int current_step) {
                 p.parts.clear();
                 p.point = at;
                 p.expected = expected_text(*at, session.supply_volts);
-                p.needs = needs_of(*at);
+                p.needs = needs_for(*at, session);
                 p.why = why;
                 return told(p);
             }
@@ -322,7 +311,7 @@ Proposal propose(const SessionRecord& session, int current_step) {
         at.parts.clear();
         at.point = again;
         at.expected = expected_text(*again, supply);
-        at.needs = needs_of(*again);
+        at.needs = needs_for(*again, session);
         at.why = "measure again: " + joined(named) + " do not explain this reading";
         return told(at);
     }
@@ -337,7 +326,7 @@ Proposal propose(const SessionRecord& session, int current_step) {
         at.parts.clear();
         at.point = &p;
         at.expected = expected_text(p, supply);
-        at.needs = needs_of(p);
+        at.needs = needs_for(p, session);
         at.why = "the supplies and the ground first: two faults, " + joined(first.parts) + " and " +
                  joined(second.parts) + ", are named only once they were read";
         return told(at);

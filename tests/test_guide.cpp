@@ -492,15 +492,24 @@ void TestGuide::the_slower_jog_first() {
 
 // What a proposal needs besides the probes: the power off for the ground's continuity, the
 // motors for a jog.
+// What a reading needs besides the probes: the motors plugged in for the first motor read,
+// not for the next ones; the power off for the ground.
 void TestGuide::needs() {
     SessionRecord s = good_walk();
     s.clear(0, "GND");
-    s.clear(15, "M:Z-");
+    for (const Point& p : step_points(kJogStep))
+        if (p.node->stage == board::Stage::Motor)
+            s.clear(kJogStep, p.id());
+    int motors = 0;
     Proposal p = propose(s, kJogStep);
-    QCOMPARE(QString::fromStdString(p.first_line()), QString("next: step 15 M:Z-"));
-    QCOMPARE(p.needs, std::vector<std::string>{"подключите моторы"});
-    s.set({15, "M:Z-", Value::ok(), {}});
-    p = propose(s, kJogStep);
+    for (; p.kind == Proposal::Kind::Next && p.point->node->stage == board::Stage::Motor;
+         p = propose(s, kJogStep)) {
+        const std::vector<std::string> plug{"подключите моторы"};
+        QCOMPARE(p.needs, motors == 0 ? plug : std::vector<std::string>{});
+        s.set({kJogStep, p.point->id(), Value::ok(), {}});
+        ++motors;
+    }
+    QVERIFY(motors >= 2);
     QCOMPARE(QString::fromStdString(p.first_line()), QString("next: step 0 GND"));
     QCOMPARE(p.needs, std::vector<std::string>{"выключите питание"});
 }
