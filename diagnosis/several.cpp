@@ -168,9 +168,11 @@ bool could_stand_in(const SessionRecord& s, const std::string& part) {
     return false;
 }
 
-// A wrong reading, said once, that none of the faults found explains: a slip, or the sign of
-// another fault, so it is read again before they are named. Null when there is none.
-const Point* unexplained_once(const SessionRecord& s, const std::vector<std::string>& found) {
+// A wrong reading that none of the faults found explains, said once (read_twice false: a slip,
+// or the sign of another fault, so it is read again before they are named) or said twice the
+// same (true). Null when there is none.
+const Point* unexplained(const SessionRecord& s, const std::vector<std::string>& found,
+                         bool read_twice) {
     const auto held = Hypotheses::for_supply(s.supply_volts);
     const Hypotheses& h = *held;
     const std::vector<Evidence> ev = evidence_of(s);
@@ -188,7 +190,7 @@ const Point* unexplained_once(const SessionRecord& s, const std::vector<std::str
             members.push_back(best);
     }
     for (const Evidence& e : ev)
-        if (e.confirmed == 0 && !h.explains(0, e) &&
+        if ((e.confirmed > 0) == read_twice && !h.explains(0, e) &&
             std::none_of(members.begin(), members.end(), [&](int m) { return h.explains(m, e); }))
             return find_point(e.step, e.at->id());
     return nullptr;
@@ -256,8 +258,17 @@ Proposal propose(const SessionRecord& session, int current_step) {
             for (int m = 1; m < plain->members(); ++m)
                 wanted[static_cast<std::size_t>(m)] =
                     std::find(sound.begin(), sound.end(), plain->fault(m).part()) == sound.end();
-            return told(
-                propose_one(board, current, Hypotheses::given(session.supply_volts, {}, wanted)));
+            Proposal p =
+                propose_one(board, current, Hypotheses::given(session.supply_volts, {}, wanted));
+            // Where nothing but the parts repaired in vain explains what was read twice since,
+            // the repair did not hold: they are named again, and no part beside them.
+            if (p.kind != Proposal::Kind::Next && unexplained(board, p.parts, true)) {
+                Proposal again = propose_one(board, current, nullptr);
+                if (again.kind == Proposal::Kind::Found && !unexplained(board, again.parts, true)) {
+                    return told(again);
+                }
+            }
+            return told(p);
         }
     }
     const std::optional<Pair> pair = two_needed(session);
@@ -265,7 +276,7 @@ Proposal propose(const SessionRecord& session, int current_step) {
         Proposal one = propose_one(session, current, nullptr);
         if (one.kind == Proposal::Kind::Found) {
             std::string why;
-            const Point* at = unexplained_once(session, one.parts);
+            const Point* at = unexplained(session, one.parts, false);
             if (at)
                 why = "measure again: " + joined(one.parts) + " does not explain this reading";
             else if (!(at = pair_doubt(session, one.parts, current, why)))
@@ -305,7 +316,7 @@ Proposal propose(const SessionRecord& session, int current_step) {
         return told(propose_one(session, current, nullptr)); // one of the two explains nothing
     std::vector<std::string> named = first.parts;
     named.insert(named.end(), second.parts.begin(), second.parts.end());
-    if (const Point* again = unexplained_once(session, named)) {
+    if (const Point* again = unexplained(session, named, false)) {
         Proposal at = first;
         at.kind = Proposal::Kind::Next;
         at.parts.clear();

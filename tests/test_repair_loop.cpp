@@ -267,7 +267,9 @@ void TestRepairLoop::a_repair_is_confirmed_then_the_board_certified() {
 }
 
 // Where the confirming readings are still wrong the repair changed nothing: so said, its
-// readings count again, and the search goes on past the parts repaired in vain.
+// readings count again, and the search goes on past the parts repaired in vain; where nothing
+// else explains what is read twice, the repair did not hold and they are named again, never a
+// part not at fault (here VT7 is still open: it was not repaired).
 void TestRepairLoop::a_repair_that_changed_nothing() {
     const std::vector<board::Fault> board = faults_of("VT7@open");
     SessionRecord s;
@@ -285,9 +287,8 @@ void TestRepairLoop::a_repair_that_changed_nothing() {
     QVERIFY2(p.repair_note.find("ничего не изменил") != std::string::npos, p.repair_note.c_str());
     QVERIFY2(p.why.find("confirm the repair") == std::string::npos, p.why.c_str());
     p = walk(s, board, 40);
-    for (const std::string& part : parts)
-        QVERIFY2(std::find(p.parts.begin(), p.parts.end(), part) == p.parts.end(),
-                 p.first_line().c_str());
+    QVERIFY2(p.kind == Proposal::Kind::Found && p.parts == parts, p.first_line().c_str());
+    QVERIFY(p.repair_failed);
 }
 
 // A board walked whole, VT7 closed at step 12 and motor Y still, "Исправлено" for VT7 and the
