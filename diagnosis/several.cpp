@@ -170,9 +170,10 @@ bool could_stand_in(const SessionRecord& s, const std::string& part) {
 
 // A wrong reading that none of the faults found explains, said once (read_twice false: a slip,
 // or the sign of another fault, so it is read again before they are named) or said twice the
-// same (true). Null when there is none.
+// same (true). since: where given, only a reading this session holds counts (one read since a
+// repair, not one a repair set aside). Null when there is none.
 const Point* unexplained(const SessionRecord& s, const std::vector<std::string>& found,
-                         bool read_twice) {
+                         bool read_twice, const SessionRecord* since = nullptr) {
     const auto held = Hypotheses::for_supply(s.supply_volts);
     const Hypotheses& h = *held;
     const std::vector<Evidence> ev = evidence_of(s);
@@ -191,6 +192,7 @@ const Point* unexplained(const SessionRecord& s, const std::vector<std::string>&
     }
     for (const Evidence& e : ev)
         if ((e.confirmed > 0) == read_twice && !h.explains(0, e) &&
+            (!since || since->find(e.step, e.at->id())) &&
             std::none_of(members.begin(), members.end(), [&](int m) { return h.explains(m, e); }))
             return find_point(e.step, e.at->id());
     return nullptr;
@@ -260,13 +262,14 @@ Proposal propose(const SessionRecord& session, int current_step) {
                     std::find(sound.begin(), sound.end(), plain->fault(m).part()) == sound.end();
             Proposal p =
                 propose_one(board, current, Hypotheses::given(session.supply_volts, {}, wanted));
-            // Where nothing but the parts repaired in vain explains what was read twice since,
-            // the repair did not hold: they are named again, and no part beside them.
-            if (p.kind != Proposal::Kind::Next && unexplained(board, p.parts, true)) {
+            // Where nothing but the parts repaired in vain explains a reading taken since the
+            // repair and said the same before it, the repair did not hold: they are named
+            // again, and no part beside them.
+            if (p.kind != Proposal::Kind::Next && unexplained(board, p.parts, true, &session)) {
                 Proposal again = propose_one(board, current, nullptr);
-                if (again.kind == Proposal::Kind::Found && !unexplained(board, again.parts, true)) {
+                if (again.kind == Proposal::Kind::Found &&
+                    !unexplained(board, again.parts, true, &session))
                     return told(again);
-                }
             }
             return told(p);
         }
