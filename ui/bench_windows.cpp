@@ -23,11 +23,22 @@ BenchWindows::BenchWindows(PortIo& io, const board::BoardsByAddress* boards, Err
       form(tap, errors) {
     view.keep_with(keeper);
     link_board_view(form, view);
-    // Not during a jog: the tick must not wait for the heap.
+    // Not during a jog, where the tick must not wait for the heap: then at the jog's end.
     QObject::connect(&give_back_, &QTimer::timeout, [this] {
-        if (!form.Timer1->isActive())
+        give_back_due_ = form.Timer1->isActive();
+        if (!give_back_due_)
             give_back_free_memory();
     });
+    // The last tick switches the timer off before its own last write: after that tick.
+    QObject::connect(
+        form.Timer1, &GridTimer::running, &give_back_,
+        [this](bool on) {
+            if (!on && give_back_due_ && !form.Timer1->isActive()) {
+                give_back_due_ = false;
+                give_back_free_memory();
+            }
+        },
+        Qt::QueuedConnection);
     give_back_.start(kGiveBackEveryMs);
 }
 

@@ -38,6 +38,7 @@ public:
 
 private:
     QTimer give_back_;
+    bool give_back_due_ = false; // the minute came while a motor turned
 };
 
 } // namespace qor
