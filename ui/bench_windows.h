@@ -16,7 +16,8 @@ class PortIo;
 // The main window and the board window tied as the program ties them. Every session is kept on
 // disk as it goes; the keeper outlives the board window and writes what is left when it goes.
 // The board window is told of each byte on its way to the port, and of a port lost or refusing.
-// Once a minute, while no motor turns, the heap's free pages go back to the system.
+// Once a minute, or at the end of a jog the minute fell in, the heap's free pages go back to
+// the system.
 class BenchWindows {
 public:
     static constexpr int kGiveBackEveryMs = 60'000;
