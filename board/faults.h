@@ -85,6 +85,12 @@ ValueRange value_range(FaultKind kind);
 const std::vector<Fault>& fault_catalogue();
 // "VT7@open", "VT7" (its first mode), "+12V@9", "+12V@missing". Throws FaultError.
 Fault parse_fault(std::string_view text);
+// A training board's faults as one text, "GND@open, +12V@9" for two, and whether it names more
+// than one.
+inline constexpr const char* kFaultsSeparator = ", ";
+inline bool several_faults(std::string_view faults) {
+    return faults.find(kFaultsSeparator) != std::string_view::npos;
+}
 // The lines of --fault list: "VT7@open — VT7 не открывается: ...".
 std::vector<std::string> fault_list(double supply = kDefaultSupply);
 

@@ -1,5 +1,6 @@
 #include "report/report.h"
 
+#include "board/faults.h"
 #include "board/live_view.h"
 #include "board/mark_art.h"
 #include "board/marked_board.h"
@@ -57,11 +58,6 @@ QString when_measured(const SessionRecord& s) {
     return times.size() == 1 ? day(times.first()) : day(times.first()) + " — " + day(times.last());
 }
 
-// The training faults are kept as one text, "GND@open, +12V@9" for two.
-bool several_faults(const SessionRecord& s) {
-    return s.fault.find(", ") != std::string::npos;
-}
-
 QString port_text(const SessionRecord& s) {
     QString port = s.port.empty() ? QStringLiteral("не записан") : q(s.port);
     if (s.simulated.value_or(false))
@@ -112,8 +108,8 @@ QString front_html(const SessionRecord& s, const Diagnosis& d, const QDateTime& 
     if (!s.fault.empty())
         h += QStringLiteral("<p class=\"finding\">Учебная плата: имитация с %1 "
                             "<b>%2</b>, это не отчёт о настоящей плате.</p>")
-                 .arg(several_faults(s) ? QStringLiteral("неисправностями")
-                                        : QStringLiteral("неисправностью"),
+                 .arg(board::several_faults(s.fault) ? QStringLiteral("неисправностями")
+                                                     : QStringLiteral("неисправностью"),
                       q(s.fault));
     h += QStringLiteral("<h3>Что неисправно</h3>");
     // Whatever the verdict below, it is the simulator's, not a board's.
@@ -174,8 +170,8 @@ QString front_html(const SessionRecord& s, const Diagnosis& d, const QDateTime& 
                                : QStringLiteral(" (сеанс записала версия %1)").arg(q(s.program))));
     row(QStringLiteral("Порт"), port_text(s));
     if (!s.fault.empty())
-        row(several_faults(s) ? QStringLiteral("Учебные неисправности")
-                              : QStringLiteral("Учебная неисправность"),
+        row(board::several_faults(s.fault) ? QStringLiteral("Учебные неисправности")
+                                           : QStringLiteral("Учебная неисправность"),
             q(s.fault));
     row(QStringLiteral("Питание транзисторов"),
         QString::fromStdString(diagnosis::volts(s.supply_volts)) + QStringLiteral(" В"));

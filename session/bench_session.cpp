@@ -1,5 +1,6 @@
 #include "session/bench_session.h"
 
+#include "board/faults.h"
 #include "diagnosis/repair.h"
 #include "session/keeper.h"
 #include "session/session_file.h"
@@ -296,9 +297,9 @@ std::string describe(const KeptSession& kept) {
         when = QDateTime::fromMSecsSinceEpoch(kept.modified);
     text += ", " + when.toString(QStringLiteral("dd.MM.yyyy HH:mm")).toStdString();
     text += ", " + readings_text(s.readings.size());
-    if (!s.fault.empty()) // two as "GND@open, +12V@9"
-        text += (s.fault.find(", ") != std::string::npos ? ", учебные неисправности "
-                                                         : ", учебная неисправность ") +
+    if (!s.fault.empty())
+        text += (board::several_faults(s.fault) ? ", учебные неисправности "
+                                                : ", учебная неисправность ") +
                 s.fault;
     return text;
 }

@@ -1,5 +1,7 @@
 #include "status/window_status.h"
 
+#include "board/faults.h"
+
 #include <QStringList>
 
 namespace qor {
@@ -85,12 +87,11 @@ QString WindowStatus::title() const {
                          : !simulated_.isEmpty() ? simulated_note()
                                                  : no_port();
     QString title = caption();
-    // Two faults come as "GND@open, +12V@9".
     if (!fault_.isEmpty())
-        title +=
-            (fault_.contains(QStringLiteral(", ")) ? QStringLiteral(" — учебные неисправности ")
-                                                   : QStringLiteral(" — учебная неисправность ")) +
-            fault_;
+        title += (board::several_faults(fault_.toStdString())
+                      ? QStringLiteral(" — учебные неисправности ")
+                      : QStringLiteral(" — учебная неисправность ")) +
+                 fault_;
     return note.isEmpty() ? title : title + QStringLiteral(" — ") + note;
 }
 

@@ -141,14 +141,15 @@ int main(int argc, char** argv) {
         QStringList faults;
         for (const qor::board::Fault& f : options.faults)
             faults << QString::fromStdString(f.text());
-        form.set_fault(faults.join(QStringLiteral(", ")));
+        const QString fault_text = faults.join(QString::fromLatin1(qor::board::kFaultsSeparator));
+        form.set_fault(fault_text);
         // A meter named on the command line is the one chosen from now on.
         if (!options.meter.isEmpty())
             view.meter_panel()->choose(options.meter);
         if (!faults.isEmpty()) {
             // The session names the fault, so that no report of it passes for a real board's.
             qor::session::Context context = view.bench().context();
-            context.fault = faults.join(QStringLiteral(", ")).toStdString();
+            context.fault = fault_text.toStdString();
             view.bench().set_context(std::move(context));
         }
         form.set_ports(port.ports);
