@@ -241,7 +241,7 @@ void give_back_rows() {
         give_back_free_memory();
         us.push_back(double(clock.nsecsElapsed()) / 1000);
     }
-    row("free pages handed back (once a minute, not while jogging): one call, median",
+    row("free pages handed back (once a minute, after a jog it falls in): one call, median",
         fmt("%.0f us", median(us)));
     row("free pages handed back: one call, most",
         fmt("%.0f us", *std::max_element(us.begin(), us.end())), "<= 10 ms",

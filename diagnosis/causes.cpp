@@ -69,14 +69,16 @@ public:
                 break;
             out.causes.push_back(cause_of(trials));
         }
-        for (std::size_t i = 0; i < ev_.size(); ++i)
-            if (wrong(h_, ev_[i]) && !covered_[i] && ++out.unexplained)
-                // Read twice the same already, another reading would say the same.
-                out.notes.push_back("шаг " + std::to_string(ev_[i].step) + ", " + ev_[i].at->id() +
-                                    ": " + value_text(ev_[i].value) +
-                                    " — ни одна неисправность этого не объясняет: " +
-                                    (ev_[i].confirmed > 0 ? "измерено дважды, проверьте вручную"
-                                                          : "измерьте снова"));
+        for (std::size_t i = 0; i < ev_.size(); ++i) {
+            if (!wrong(h_, ev_[i]) || covered_[i])
+                continue;
+            ++out.unexplained;
+            // Read twice the same already, another reading would say the same.
+            out.notes.push_back(
+                "шаг " + std::to_string(ev_[i].step) + ", " + ev_[i].at->id() + ": " +
+                value_text(ev_[i].value) + " — ни одна неисправность этого не объясняет: " +
+                (ev_[i].confirmed > 0 ? "измерено дважды, проверьте вручную" : "измерьте снова"));
+        }
         return out;
     }
 
