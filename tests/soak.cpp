@@ -9,8 +9,8 @@
 // are printed. Resident memory cannot judge a short run: the allocator serves a small leak from
 // free chunks it already has, for minutes. Both are printed either way.
 //   soak SECONDS [WARMUP_SECONDS [SAMPLES_FILE]]     (run under an X server, see soak.sh)
-// SAMPLES_FILE gets one line per sample: seconds, actions, error boxes, step, heap KiB and
-// resident KiB.
+// SAMPLES_FILE gets one line per sample: seconds, actions, error boxes, step, heap KiB,
+// resident KiB, then anonymous KiB and the heap's span, free bytes, free top and mapped blocks.
 
 #include "board/live_view.h"
 #include "port/simulated_board.h"
@@ -118,6 +118,12 @@ int main(int argc, char** argv) {
     RssParts parts_warm;
     std::vector<Sample> samples;
     std::vector<HeapSample> heap_samples;
+    // Where resident memory lies at each sample, for the samples file: private pages, the
+    // heap's own span, its free bytes and the free top it could give back on its own.
+    struct Where {
+        double anon, arena, free, top, mapped;
+    };
+    std::vector<Where> where;
     const qint64 sample_every = seconds >= kLongRun ? 5000 : 1000;
     qint64 next_sample = 0;
     bool done = false;
@@ -155,6 +161,9 @@ int main(int argc, char** argv) {
             samples.push_back({at, rss_kib()});
             heap_samples.push_back(
                 {at, double(actions), double(boxes_shown), form.procedure().step_no(), heap_kib()});
+            const struct mallinfo2 m = mallinfo2();
+            where.push_back({rss_parts().anon, double(m.arena) / 1024, double(m.fordblks) / 1024,
+                             double(m.keepcost) / 1024, double(m.hblkhd) / 1024});
             next_sample += sample_every;
         }
         // A line every tenth of the run, to see whether memory levels off.
@@ -307,11 +316,14 @@ int main(int argc, char** argv) {
                 trim_us, parts_warm.file, parts_end.file, parts_warm.shmem, parts_end.shmem);
     if (samples_file) {
         if (FILE* out = std::fopen(samples_file, "w")) {
-            std::fprintf(out, "# seconds actions boxes step heap_kib resident_kib\n");
+            std::fprintf(out, "# seconds actions boxes step heap_kib resident_kib anon_kib "
+                              "arena_kib free_kib top_kib mapped_kib\n");
             for (std::size_t i = 0; i < heap_samples.size(); ++i)
-                std::fprintf(out, "%.3f %.0f %.0f %d %.3f %.0f\n", heap_samples[i].seconds,
-                             heap_samples[i].actions, heap_samples[i].boxes, heap_samples[i].step,
-                             heap_samples[i].kib, samples[i].kib);
+                std::fprintf(out, "%.3f %.0f %.0f %d %.3f %.0f %.0f %.0f %.0f %.0f %.0f\n",
+                             heap_samples[i].seconds, heap_samples[i].actions,
+                             heap_samples[i].boxes, heap_samples[i].step, heap_samples[i].kib,
+                             samples[i].kib, where[i].anon, where[i].arena, where[i].free,
+                             where[i].top, where[i].mapped);
             std::fclose(out);
         } else {
             std::printf("soak: cannot write %s\n", samples_file);

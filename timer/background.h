@@ -7,11 +7,16 @@ namespace qor {
 // idle, so such a thread still moves on a busy machine.
 void run_in_background();
 
+// Blocks at least this large are mapped on their own, and free memory at the heap's top beyond
+// it goes back to the system at once: glibc's starting values, kept.
+inline constexpr int kHeapThreshold = 128 * 1024;
+
 // Every thread allocates from the one heap the GUI thread uses. Left to itself the allocator
 // gives each thread a heap of its own, and Qt's pooled drawing threads, which come and go, the
 // painters and the fault finder each keep the memory they freed there: resident memory then
 // creeps up for hours while the memory in use stays flat. Call it first thing in main, before
-// any thread starts; a thread that already allocated keeps its heap.
+// any thread starts; a thread that already allocated keeps its heap. It also fixes the
+// thresholds above, which glibc would otherwise raise as the program runs.
 void share_one_heap();
 
 // Hands the heap's free pages back to the system. The one heap keeps what it freed between the
