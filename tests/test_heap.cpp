@@ -8,7 +8,7 @@
 
 using namespace qor;
 
-// The heap set up as the program sets it up, after the program freed a large picture: what
+// The heap set up as the program sets it up, after a large block was freed: what
 // the allocator then keeps of memory freed at its top, and where it puts the next large block.
 class TestHeap : public QObject {
     Q_OBJECT
@@ -22,17 +22,17 @@ private slots:
 
     void thresholds_stay_data() {
         QTest::addColumn<std::size_t>("freed");
-        QTest::newRow("after a 1 MB picture") << (std::size_t(1) << 20);
-        QTest::newRow("after an 8 MB picture") << (std::size_t(8) << 20);
+        QTest::newRow("after a 1 MB block") << (std::size_t(1) << 20);
+        QTest::newRow("after an 8 MB block") << (std::size_t(8) << 20);
     }
 
     void thresholds_stay() {
         QFETCH(std::size_t, freed);
         // Mapped on its own and freed: left to itself glibc now raises its thresholds.
-        void* picture = std::malloc(freed);
-        QVERIFY(picture);
-        static_cast<volatile char*>(picture)[0] = 1;
-        std::free(picture);
+        void* block = std::malloc(freed);
+        QVERIFY(block);
+        static_cast<volatile char*>(block)[0] = 1;
+        std::free(block);
 
         // The next large block is mapped on its own, so its pages go back when it is freed.
         const std::size_t mapped_before = mallinfo2().hblkhd;
@@ -56,9 +56,10 @@ private slots:
             blocks.pop_back();
         }
         const std::size_t top = mallinfo2().keepcost;
-        QVERIFY2(top <= 2 * std::size_t(kHeapThreshold),
-                 qPrintable(QStringLiteral("%1 KiB free at the heap's top stay resident")
-                                .arg(top / 1024)));
+        QVERIFY2(
+            top <= 2 * std::size_t(kHeapThreshold),
+            qPrintable(
+                QStringLiteral("%1 KiB free at the heap's top stay resident").arg(top / 1024)));
     }
 };
 
