@@ -490,8 +490,6 @@ void TestGuide::the_slower_jog_first() {
              QString("jog-tick"));
 }
 
-// What a proposal needs besides the probes: the power off for the ground's continuity, the
-// motors for a jog.
 // What a reading needs besides the probes: the motors plugged in for the first motor read,
 // not for the next ones; the power off for the ground.
 void TestGuide::needs() {

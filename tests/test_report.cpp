@@ -4,7 +4,6 @@
 #include "board/live_view.h"
 #include "board/marks.h"
 #include "board/plural.h"
-#include "board/simulator.h"
 #include "diagnosis/diagnosis.h"
 #include "diagnosis/guide.h"
 #include "diagnosis/repair.h"
@@ -231,20 +230,7 @@ void TestReport::the_verdict_data() {
 void TestReport::the_verdict() {
     QFETCH(QStringList, wrong);
     QFETCH(QString, verdict);
-    board::Simulator sim(std::vector<board::Fault>{});
-    SessionRecord s;
-    for (int step = kFirstStep; step <= kLastStep; ++step) {
-        sim.enter(step);
-        for (const diagnosis::Point& p : diagnosis::step_points(step)) {
-            const board::Meter m = sim.read(p.id());
-            s.set({step,
-                   p.id(),
-                   m.kind == board::Meter::Kind::Ok    ? Value::ok()
-                   : m.kind == board::Meter::Kind::Bad ? Value::bad()
-                                                       : Value::of(m.volts),
-                   {}});
-        }
-    }
+    SessionRecord s = diagnosis::follow_guide({}).session; // every point, as expected
     for (const QString& w : wrong) {
         const QStringList f = w.split(' ');
         const diagnosis::Entry e{f[0].toInt(),
